@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
+  # libemf2svg and libwmf: enhanced and old-style metafiles read into SVG
+  libemf2svg-dev libwmf-dev
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev openssl
   fonts-dejavu-core fonts-dejavu-extra
@@ -43,6 +45,9 @@ packages=(
   # real documentation pages (the Rust book, the Node.js API) that the
   # real-page tests lay out beside Chromium's recorded boxes
   rust-doc nodejs-doc
+  # libxslt1-dev: its DocBook manual page of xsltproc, which the real-page
+  # picture tests draw beside Chromium's screenshot
+  libxslt1-dev
   # unrtf: the RTF benchmark's peer
   unrtf
   # zint and qrencode: encoders whose symbols the report barcodes and QR

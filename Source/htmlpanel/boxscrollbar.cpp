@@ -158,6 +158,17 @@ TQzBarPart TQzBoxScrollBar::PartAt(int X, int Y) const
     return at < ts ? spUpperTrack : at < te ? spThumb : spLowerTrack;
 }
 
+bool TQzBoxScrollBar::Hover(int X, int Y)
+{
+    const TQzBarPart part = FDragging ? FHot : PartAt(X, Y);
+    if (part == FHot)
+        return false;
+    FHot = part;
+    if (auto list = FList.lock(); list && list->Redraw)
+        list->Redraw(*this);
+    return true;
+}
+
 bool TQzBoxScrollBar::CanMove(int Delta) const
 {
     const int free = std::max(0, Max() - PageSize());
@@ -175,7 +186,9 @@ void TQzBoxScrollBar::Paint(plat::TBitmap32& Px) const
     if (scrolls) {
         // Narrower than the bar, as the platform draws it.
         const int inset = std::max(1, Thickness() / 8);
-        const uint32_t c = FDragging ? QzBarPressedColor : QzBarThumbColor;
+        const uint32_t c = FDragging                                  ? QzBarPressedColor
+            : FHot == spThumb && FPressed == spNone ? QzBarThumbHotColor
+                                                                      : QzBarThumbColor;
         if (Vertical())
             Px.FillRect(t.Left + inset, t.Top, t.Right - inset, t.Bottom, c);
         else
@@ -183,9 +196,12 @@ void TQzBoxScrollBar::Paint(plat::TBitmap32& Px) const
     }
     for (const bool less : { true, false }) {
         const plat::TRect r = less ? LessButtonRect() : MoreButtonRect();
-        const bool pressed = FPressed == (less ? spUpButton : spDownButton);
-        if (pressed)
-            Px.FillRect(r.Left, r.Top, r.Right, r.Bottom, QzBarPressedColor);
+        const TQzBarPart part = less ? spUpButton : spDownButton;
+        const bool pressed = FPressed == part;
+        // Lit as the panel's own bar lights its buttons: hot under the
+        // pointer, pressed while held there.
+        if (scrolls && (pressed || (FHot == part && FPressed == spNone)))
+            Px.FillRect(r.Left, r.Top, r.Right, r.Bottom, pressed ? QzBarPressedColor : QzBarButtonHotColor);
         const uint32_t glyph = !scrolls ? QzBarGlyphDisabledColor : pressed ? QzColorWindow : QzBarGlyphColor;
         QzBarArrow(Px, r, Vertical() ? (less ? adUp : adDown) : (less ? adLeft : adRight), glyph);
     }
@@ -213,8 +229,10 @@ void TQzBoxScrollBar::Pointer(plat::TBarPointer Kind, int X, int Y)
         break;
     }
     case plat::bpMove: {
-        if (!FDragging)
+        if (!FDragging) {
+            Hover(X, Y);
             return;
+        }
         int start, end, t, len;
         Track(start, end, t, len);
         const int room = end - start - len, free = std::max(0, Max() - PageSize());
@@ -225,9 +243,13 @@ void TQzBoxScrollBar::Pointer(plat::TBarPointer Kind, int X, int Y)
         break;
     }
     case plat::bpUp:
-    case plat::bpLeave:
         FDragging = false;
         FPressed = spNone;
+        FHot = PartAt(X, Y);
+        break;
+    case plat::bpLeave:
+        FDragging = false;
+        FPressed = FHot = spNone;
         break;
     }
     if (auto list = FList.lock(); list && list->Redraw)

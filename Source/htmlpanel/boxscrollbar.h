@@ -64,8 +64,13 @@ public:
     // Draws the bar at its bounds into the window's pixels.
     void Paint(plat::TBitmap32& Pixels) const;
     // The pointer at a window point: a press on a part, a move (a drag when
-    // the thumb was pressed), the release.
+    // the thumb was pressed, else the part under it lights up), the
+    // release, the pointer gone.
     void Pointer(plat::TBarPointer Kind, int X, int Y);
+    // The pointer moving with no button held, anywhere in the window: the
+    // part under it is hot (none off the bar). True when that changed.
+    bool Hover(int X, int Y);
+    TQzBarPart HotPart() const { return FHot; }
     void SetVisible(bool Value) override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
@@ -73,7 +78,7 @@ private:
     TElement* FElement;
     uint64_t FSerial = 0;
     std::weak_ptr<TQzBoxBarList> FList;
-    TQzBarPart FPressed = spNone;
+    TQzBarPart FPressed = spNone, FHot = spNone;
     bool FDragging = false;
     int FDragOffset = 0;
 

@@ -191,6 +191,15 @@ void TQzDrawnListBox::Move(int X, int Y)
         FBar.Pointer(plat::bpMove, X, Y);
 }
 
+void TQzDrawnListBox::Hover(int X, int Y)
+{
+    if (FOnBar || !Visible())
+        return;
+    PlaceBar();
+    if (FBar.Hover(X, Y))
+        Invalidate();
+}
+
 void TQzDrawnListBox::Release(int X, int Y)
 {
     if (!FOnBar)

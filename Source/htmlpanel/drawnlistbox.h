@@ -38,6 +38,9 @@ public:
     void Press(int X, int Y, bool Toggle);
     void Move(int X, int Y);
     void Release(int X, int Y);
+    // The pointer moving with no button held (anywhere in the window): the
+    // bar's part under it lights up.
+    void Hover(int X, int Y);
     void Wheel(int Delta);
     bool Key(uint16_t Key);
 

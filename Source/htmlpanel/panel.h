@@ -282,6 +282,8 @@ public:
     void MouseHWheel(int Delta);
     virtual void KeyDown(uint16_t& Key, plat::TShiftState Shift);
     void MouseLeave();
+    // The box bars' and drawn list boxes' parts under the pointer light up.
+    void HoverBars(int X, int Y);
     // A touch gesture: pinch zooms, a pan from a selection handle drags
     // that end of the selection. False leaves it to the host (a pan then
     // scrolls).

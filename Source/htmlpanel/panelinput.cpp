@@ -79,6 +79,7 @@ void TQzPanel::MouseMove(plat::TShiftState Shift, int X, int Y)
         list->Move(X, Y);
         return;
     }
+    HoverBars(X, Y);
     if (FDoc) {
         if (fIsTouchClick)
             Shift.Include(plat::ssTouch);
@@ -455,8 +456,21 @@ void TQzPanel::HideFloatHint()
 
 plat::String TQzPanel::HintShow() { return FHintStr; }
 
+void TQzPanel::HoverBars(int X, int Y)
+{
+    // Copies: a redraw must not find the loop's list changed under it.
+    const std::vector<TQzBoxScrollBar*> bars = FBoxBars->Bars;
+    for (TQzBoxScrollBar* bar : bars)
+        bar->Hover(X, Y);
+    const std::vector<TQzDrawnListBox*> lists = FBoxBars->Lists;
+    for (TQzDrawnListBox* list : lists)
+        list->Hover(X, Y);
+}
+
 void TQzPanel::MouseLeave()
 {
+    if (!FBarCapture && !FListCapture)
+        HoverBars(-1000000, -1000000);
     if (FDoc)
         FDoc->OnMouseMove(-1000, -1000, {});
     if (QzFloatHint && QzFloatHint->Showing())

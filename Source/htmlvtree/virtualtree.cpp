@@ -1,5 +1,6 @@
 #include "htmlvtree/virtualtree.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "qzeditcore/editservices.h"
@@ -148,11 +149,11 @@ TQzDocument* TQzVirtualTree::GetCellDocument(PVirtualNode, TColumnIndex, const S
     return fDoc.get();
 }
 
-const String& TQzVirtualTree::SortKey(const String& Html)
+const String& TQzVirtualTree::SortKey(const String& Html, size_t Room)
 {
     if (auto it = fSortKeys.find(Html); it != fSortKeys.end())
         return it->second;
-    if (fSortKeys.size() > 8192)
+    if (fSortKeys.size() > std::max<size_t>(8192, Room))
         fSortKeys.clear();
     String text;
     if (Html.find(u'<') == String::npos && Html.find(u'&') == String::npos)
@@ -169,9 +170,12 @@ int TQzVirtualTree::DoCompare(PVirtualNode A, PVirtualNode B, TColumnIndex Colum
 {
     if (OnCompareNodes)
         return TVirtualStringTree::DoCompare(A, B, Column);
-    // Copied: the second key may make the cache forget the first.
-    const String a = SortKey(Text(A, Column));
-    const String& b = SortKey(Text(B, Column));
+    // The keys of all the siblings being sorted stay: forgotten half-way,
+    // every comparison would parse its cells again. Copied all the same:
+    // the second key may make the cache forget the first.
+    const size_t room = A && A->Parent ? 2 * A->Parent->Children.size() : 0;
+    const String a = SortKey(Text(A, Column), room);
+    const String& b = SortKey(Text(B, Column), room);
     return a < b ? -1 : a > b ? 1 : 0;
 }
 

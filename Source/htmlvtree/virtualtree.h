@@ -124,8 +124,8 @@ protected:
     // not by their markup.
     int DoCompare(plat::PVirtualNode A, plat::PVirtualNode B, plat::TColumnIndex Column) override;
     // The text a cell's HTML shows, lower-cased (kept for the cell texts
-    // met last, so a sort parses each cell once).
-    const plat::String& SortKey(const plat::String& Html);
+    // met last, at least Room of them, so a sort parses each cell once).
+    const plat::String& SortKey(const plat::String& Html, size_t Room = 0);
 
 private:
     std::unordered_map<plat::String, plat::String> fSortKeys;

@@ -113,10 +113,10 @@ float TQzCanvasDX::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Fo
         const TQzTypography& t = dx->Typography();
         const std::span<const plat::TFontFeature> features
             = &t == &DefaultTypography() ? std::span<const plat::TFontFeature> {} : t.Features();
-        width = asIs ? dx->Face()->MeasureText(text, Font->Height(), features)
-                     : dx->Face()->MeasureText(ShapedText(text, Font), Font->Height(), features);
+        width = asIs ? dx->Face()->MeasureTextWithFallback(text, Font->Height(), features)
+                     : dx->Face()->MeasureTextWithFallback(ShapedText(text, Font), Font->Height(), features);
     } else
-        width = FaceOf(Font)->MeasureText(ShapedText(text, Font), Font->Height(), FeaturesOf(Font));
+        width = FaceOf(Font)->MeasureTextWithFallback(ShapedText(text, Font), Font->Height(), FeaturesOf(Font));
     return float(width + double(TextStyle.LetterSpacing) * double(text.size()));
 }
 
@@ -130,7 +130,7 @@ void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQz
         copy = ShapedText(Text, Font);
     const plat::StringView shaped = Shaped ? Text : plat::StringView(copy);
     const plat::TFontHandle face = FaceOf(Font);
-    const plat::TGlyphRun run = face->ShapeText(shaped, Font->Height(), FeaturesOf(Font));
+    const plat::TGlyphRun run = face->ShapeTextWithFallback(shaped, Font->Height(), FeaturesOf(Font));
     const size_t n = Spacing ? Spacing->size() : 0;
     const double letter = TextStyle.LetterSpacing;
     // Kept between runs: a paint draws hundreds, each would allocate it.
@@ -162,7 +162,7 @@ void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQz
                 extra += (*Spacing)[c + 1];
         }
     }
-    FContext->DrawGlyphs(face, Font->Height(), glyphs, SolidPaint(Color), shaped);
+    FContext->DrawGlyphs(face, Font->Height(), run, glyphs, SolidPaint(Color), shaped);
 }
 
 bool TQzCanvasDX::FillDeviceLine(double x1, double x2, double y, double Thickness, uint32_t Color)

@@ -349,13 +349,27 @@ plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request)
     return RenderHTMLPicture(Request).Bitmap;
 }
 
-std::unique_ptr<TQzDocument> LoadPrintedHTML(const TQzRenderRequest& Request)
+namespace {
+
+std::unique_ptr<TQzDocument> LoadPrinted(const TQzRenderRequest& Request, plat::String* Handed)
 {
     QzCanvasDXEnsureStarted();
     auto doc = std::make_unique<TQzDocument>(DXClass()->PrintCanvasClass(), false);
-    Load(*doc, Request);
+    Load(*doc, Request, Handed);
     doc->GeneratePagesForPrint(0, 0, false);
     return doc;
+}
+
+} // namespace
+
+std::unique_ptr<TQzDocument> LoadPrintedHTML(const TQzRenderRequest& Request)
+{
+    return LoadPrinted(Request, nullptr);
+}
+
+std::unique_ptr<TQzDocument> LoadPrintedHTML(TQzRenderRequest&& Request)
+{
+    return LoadPrinted(Request, &Request.HTML);
 }
 
 plat::String RenderHTMLToSVG(const TQzRenderRequest& Request)

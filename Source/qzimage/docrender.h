@@ -97,5 +97,8 @@ plat::String RenderHTMLToSVG(const TQzRenderRequest& Request);
 // the default back end (Width, Height, Page and Scale are not used): its
 // Surface is a TQzMetaCanvas holding one display list per page.
 std::unique_ptr<TQzDocument> LoadPrintedHTML(const TQzRenderRequest& Request);
+// The same with the request's HTML given over: it is let go once the tree
+// is built, so that the layout and the pages take its room.
+std::unique_ptr<TQzDocument> LoadPrintedHTML(TQzRenderRequest&& Request);
 
 } // namespace qz

@@ -21,6 +21,7 @@
 #include "qzgif/gifextensions.h"
 #include "qzgif/gifframe.h"
 #include "qzgif/gifimage.h"
+#include "qzimage/metafiles.h"
 #include "qzutils/faststring.h"
 
 namespace qz {
@@ -355,15 +356,44 @@ TQzImageConverter::TQzImageConverter()
 {
 }
 
-plat::String TQzImageConverter::EMFtoSVG(
-    plat::TObject*, const TQzBytes&, int32_t, int32_t, const plat::String&, bool)
+namespace {
+
+// What a compressed metafile may inflate to: far more than any picture a
+// document holds, far less than what would exhaust the process.
+constexpr size_t kMetafileLimit = size_t(64) << 20;
+
+TQzBytes Inflated(const TQzBytes& Data)
 {
-    return {};
+    return IsGZip(Data) ? InflateGZip(Data, kMetafileLimit) : Data;
 }
 
-plat::String TQzImageConverter::WMZtoSVG(plat::TObject*, const TQzBytes&, int32_t, int32_t, const plat::String&)
+TMetafileSVGOptions SVGOptions(int32_t Width, int32_t Height, const plat::String& AStyle)
 {
-    return {};
+    return { double(Width), double(Height), plat::StringToUTF8(AStyle) };
+}
+
+} // namespace
+
+plat::String TQzImageConverter::EMFtoSVG(
+    plat::TObject*, const TQzBytes& PictData, int32_t Width, int32_t Height, const plat::String& AStyle, bool ATextOnly)
+{
+    if (PictData.empty())
+        return {};
+    std::lock_guard<std::mutex> lock(FSection);
+    const std::string svg = EMFToSVGMarkup(Inflated(PictData), SVGOptions(Width, Height, AStyle));
+    return plat::UTF8ToString(ATextOnly ? SVGTextAsHTML(svg) : svg);
+}
+
+plat::String TQzImageConverter::WMZtoSVG(
+    plat::TObject*, const TQzBytes& PictData, int32_t Width, int32_t Height, const plat::String& AStyle)
+{
+    if (PictData.empty())
+        return {};
+    std::lock_guard<std::mutex> lock(FSection);
+    const TQzBytes data = Inflated(PictData);
+    // A compressed enhanced metafile comes this way too.
+    const TMetafileSVGOptions options = SVGOptions(Width, Height, AStyle);
+    return plat::UTF8ToString(IsEMF(data) ? EMFToSVGMarkup(data, options) : WMFToSVGMarkup(data, options));
 }
 
 bool TQzImageConverter::DecodeJPEG2000(const TQzBytes&)

@@ -8,8 +8,8 @@
 // give for each source (see TGPPixelFormat): 24-bit blue-green-red for
 // colour JPEGs and RGB PNGs, 32-bit straight ARGB for PNGs with alpha and
 // for palette images (each index replaced by its palette entry), 8-bit for
-// grey JPEGs. There are no metafiles here: SVGtoEMF answers one-page PDF
-// bytes, and the metafile readers answer nothing.
+// grey JPEGs. Metafiles are read into SVG (see metafiles.h); none is
+// written: SVGtoEMF answers one-page PDF bytes.
 
 #include <cstdint>
 #include <mutex>
@@ -52,6 +52,10 @@ public:
     // The canvas class documents are rendered with (the default canvas).
     TQzCanvasClass CanvasClass;
 
+    // The "svg" element of the enhanced metafile (gzip-compressed too), at
+    // Width x Height (its own size when below 1), AStyle its style; with
+    // ATextOnly only the texts it draws, one line each. Empty for no bytes;
+    // EImageError for bytes that are no readable metafile.
     plat::String EMFtoSVG(plat::TObject* Sender, const TQzBytes& PictData, int32_t Width, int32_t Height,
         const plat::String& AStyle, bool ATextOnly) override;
     void MakeTransparent(plat::TObject* Sender, TQzBytes& Data, plat::String& Ext, uint32_t TransparentColor) override;
@@ -73,6 +77,8 @@ public:
     bool HTMLtoPNG(plat::TObject* Sender, const plat::String& HTML, int32_t MaxWidth, int32_t MaxHeight,
         int32_t PageWidth, int32_t PageHeight, const TQzGetImageData& OnGetImage, TQzBytes& Res,
         bool PagedMedia) override;
+    // As EMFtoSVG for a Windows metafile, gzip-compressed (WMZ) or plain,
+    // or a compressed enhanced metafile.
     plat::String WMZtoSVG(plat::TObject* Sender, const TQzBytes& PictData, int32_t Width, int32_t Height,
         const plat::String& AStyle) override;
     // The SVG markup laid out at Width (and Height, or its content height

@@ -862,6 +862,9 @@ void TScriptExpression::SelectFloatPath()
 {
     fFloatOnly = false;
     fFloatSteps.clear();
+    fFloatPlan.clear();
+    fFloatInputs.clear();
+    fFloatPlanState = fpNone;
     // The integer path's expressions too: their variables may hold Doubles.
     if (fIsAssign || FItems.empty() || FItems.size() > 32 || fMalformed)
         return;
@@ -903,87 +906,160 @@ void TScriptExpression::SelectFloatPath()
     fFloatOnly = !(real && fFloatSteps.size() == 1);
 }
 
-bool TScriptExpression::CalcFloat(double& V, TFloatKind& Kind) const
+void TScriptExpression::PlanFloat() const
 {
-    // Each value with its kind: an arithmetic operation on two Integers,
-    // whose result the general steps give as an Integer (wrapped), is
-    // theirs; with a Double on either side "+ - * /" give the IEEE
-    // operation on both as doubles. Comparisons of numbers (no NaN) and
-    // "and", "or" of their Booleans give what the general steps give.
-    double v[32];
+    // The kinds the steps give for the variables' present types: an
+    // arithmetic operation on two Integers, whose result the general steps
+    // give as an Integer (wrapped), is theirs; with a Double on either side
+    // "+ - * /" give the IEEE operation on both as doubles. Comparisons of
+    // numbers and "and", "or" of their Booleans give what the general steps
+    // give. A shape the path does not take fails for these types.
+    fFloatPlan.clear();
+    fFloatInputs.clear();
+    fFloatPlanState = fpFails;
     TFloatKind k[32];
     int sp = 0;
     for (const TFloatStep& it : fFloatSteps) {
+        TFloatOp op { fcLiteral, fsStack, it.Value, nullptr };
         switch (it.ItemType) {
         case xtFloat:
         case xtInteger:
-            v[sp] = it.Value;
             k[sp++] = it.ItemType == xtInteger ? fkInteger : fkDouble;
             break;
         case xtVar: {
-            if (it.Getter && *it.Getter)
-                return false;
             const uint16_t t = it.Ref->VType();
+            fFloatInputs.push_back({ it.Ref, it.Getter, t });
+            if (it.Getter && *it.Getter)
+                return;
             if (t == plat::varDouble)
-                v[sp] = it.Ref->RawDouble(), k[sp] = fkDouble;
+                op.Code = fcDouble, k[sp] = fkDouble;
             else if (t == plat::varInteger)
-                v[sp] = int32_t(it.Ref->RawInt()), k[sp] = fkInteger;
+                op.Code = fcInteger, k[sp] = fkInteger;
             else
-                return false;
+                return;
+            op.Ref = it.Ref;
             ++sp;
             break;
         }
         default: {
+            if (sp < 2)
+                return;
             --sp;
-            double& a = v[sp - 1];
-            const double b = v[sp];
             TFloatKind& ka = k[sp - 1];
             const TFloatKind kb = k[sp];
-            const TExOperation op = it.Operation;
-            if (op == eoAnd || op == eoOr) {
+            const TExOperation o = it.Operation;
+            if (o == eoAnd || o == eoOr) {
                 if (ka != fkBoolean || kb != fkBoolean)
-                    return false;
-                a = op == eoAnd ? double(a != 0 && b != 0) : double(a != 0 || b != 0);
+                    return;
+                op.Code = o == eoAnd ? fcAnd : fcOr;
                 break;
             }
             if (ka == fkBoolean || kb == fkBoolean)
-                return false;
-            if (op >= eoEq) { // a comparison
-                if (a != a || b != b)
-                    return false;
-                bool r;
-                switch (op) {
-                case eoEq: r = a == b; break;
-                case eoNotEQ: r = a != b; break;
-                case eoAbove: r = a > b; break;
-                case eoAboveEq: r = a >= b; break;
-                case eoLess: r = a < b; break;
-                default: r = a <= b; break;
+                return;
+            if (o >= eoEq) {
+                switch (o) {
+                case eoEq: op.Code = fcEq; break;
+                case eoNotEQ: op.Code = fcNotEq; break;
+                case eoAbove: op.Code = fcAbove; break;
+                case eoAboveEq: op.Code = fcAboveEq; break;
+                case eoLess: op.Code = fcLess; break;
+                default: op.Code = fcLessEq; break;
                 }
-                a = r;
                 ka = fkBoolean;
                 break;
             }
             if (ka == fkInteger && kb == fkInteger)
-                return false;
-            switch (op) {
-            case eoPlus: a += b; break;
-            case eoMinus: a -= b; break;
-            case eoMul: a *= b; break;
-            default:
-                // A zero divisor takes the checked path, which raises.
-                if (b == 0)
-                    return false;
-                a /= b;
+                return;
+            switch (o) {
+            case eoPlus: op.Code = fcAdd; break;
+            case eoMinus: op.Code = fcSub; break;
+            case eoMul: op.Code = fcMul; break;
+            default: op.Code = fcDiv; break;
             }
             ka = fkDouble;
         }
         }
+        // An operation takes the push just before it as its right operand.
+        if (op.Code >= fcAdd && op.Code <= fcLessEq && !fFloatPlan.empty() && fFloatPlan.back().Code <= fcInteger) {
+            const TFloatOp push = fFloatPlan.back();
+            fFloatPlan.pop_back();
+            op.Right = push.Code == fcLiteral ? fsLiteral : push.Code == fcDouble ? fsDouble : fsInteger;
+            op.Value = push.Value;
+            op.Ref = push.Ref;
+        }
+        fFloatPlan.push_back(op);
     }
     if (sp != 1)
-        return false;
+        return;
+    fFloatPlanKind = k[0];
+    fFloatPlanState = fpRuns;
+}
+
+bool TScriptExpression::RunFloatPlan(double& V) const
+{
+    double v[32];
+    int sp = 0;
+    for (const TFloatOp& op : fFloatPlan) {
+        if (op.Code <= fcInteger) {
+            v[sp++] = op.Code == fcLiteral ? op.Value
+                : op.Code == fcDouble      ? op.Ref->RawDouble()
+                                           : double(int32_t(op.Ref->RawInt()));
+            continue;
+        }
+        double b;
+        switch (op.Right) {
+        case fsStack: b = v[--sp]; break;
+        case fsLiteral: b = op.Value; break;
+        case fsDouble: b = op.Ref->RawDouble(); break;
+        default: b = int32_t(op.Ref->RawInt()); break;
+        }
+        double& a = v[sp - 1];
+        switch (op.Code) {
+        case fcAdd: a += b; break;
+        case fcSub: a -= b; break;
+        case fcMul: a *= b; break;
+        case fcDiv:
+            // A zero divisor takes the checked path, which raises.
+            if (b == 0)
+                return false;
+            a /= b;
+            break;
+        case fcAnd: a = double(a != 0 && b != 0); break;
+        case fcOr: a = double(a != 0 || b != 0); break;
+        default: {
+            // NaN compares as the general steps decide.
+            if (a != a || b != b)
+                return false;
+            bool r;
+            switch (op.Code) {
+            case fcEq: r = a == b; break;
+            case fcNotEq: r = a != b; break;
+            case fcAbove: r = a > b; break;
+            case fcAboveEq: r = a >= b; break;
+            case fcLess: r = a < b; break;
+            default: r = a <= b; break;
+            }
+            a = r;
+        }
+        }
+    }
     V = v[0];
-    Kind = k[0];
+    return true;
+}
+
+bool TScriptExpression::CalcFloat(double& V, TFloatKind& Kind) const
+{
+    bool same = fFloatPlanState != fpNone;
+    for (const TFloatInput& in : fFloatInputs)
+        if (in.Ref->VType() != in.Type || (in.Getter && *in.Getter)) {
+            same = false;
+            break;
+        }
+    if (!same)
+        PlanFloat();
+    if (fFloatPlanState != fpRuns || !RunFloatPlan(V))
+        return false;
+    Kind = fFloatPlanKind;
     return true;
 }
 

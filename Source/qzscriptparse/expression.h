@@ -359,6 +359,34 @@ private:
     bool CalcFloat(double& V, TFloatKind& Kind) const;
     std::vector<TFloatStep> fFloatSteps;
     bool fFloatOnly = false;
+    // The double path planned for the types its variables hold: every
+    // kind is then known before the run, and a run only checks that the
+    // types are still those (the plan is made again when one changed).
+    enum TFloatCode : uint8_t {
+        fcLiteral, fcDouble, fcInteger, fcAdd, fcSub, fcMul, fcDiv, fcEq, fcNotEq, fcAbove, fcAboveEq, fcLess, fcLessEq,
+        fcAnd, fcOr
+    };
+    // Where an operation's right operand comes from: the stack, or the
+    // push before it taken into the operation (a step fewer to run).
+    enum TFloatSource : uint8_t { fsStack, fsLiteral, fsDouble, fsInteger };
+    struct TFloatOp {
+        TFloatCode Code;
+        TFloatSource Right = fsStack;
+        double Value; // of a literal
+        const Variant* Ref; // of a variable
+    };
+    struct TFloatInput {
+        const Variant* Ref;
+        const TQzGetSetVarEvent* Getter;
+        uint16_t Type; // what the plan was made for
+    };
+    enum TFloatPlanState : uint8_t { fpNone, fpRuns, fpFails };
+    void PlanFloat() const;
+    bool RunFloatPlan(double& V) const;
+    mutable std::vector<TFloatOp> fFloatPlan;
+    mutable std::vector<TFloatInput> fFloatInputs;
+    mutable TFloatPlanState fFloatPlanState = fpNone;
+    mutable TFloatKind fFloatPlanKind = fkDouble;
 
     std::vector<TExItem> FItems;
     bool fIntegerOnly = false;

@@ -328,18 +328,20 @@ TScriptExitResult TForStatement::RunCountingQuick(int64_t Passes)
 {
     TQzScriptParser& p = fParser;
     TExVariable& counter = *LoopVar;
-    bool ready = QuickBody.Ready() && CounterReady(counter);
+    // The counter's test first: it is cheap, and a 64-bit counter fails it
+    // on every pass.
+    bool ready = CounterReady(counter) && QuickBody.Ready();
     TScriptExitResult res = erNormal;
     for (int64_t i = 0; i < Passes; ++i) {
         if (ready && p.PlainRun()) {
             if (!QuickBody.Run(p))
-                ready = QuickBody.Ready() && CounterReady(counter);
+                ready = CounterReady(counter) && QuickBody.Ready();
             if (p.fHalt)
                 break;
         } else {
             if (!Pass(res))
                 break;
-            ready = QuickBody.Ready() && CounterReady(counter);
+            ready = CounterReady(counter) && QuickBody.Ready();
         }
         // As RunCounting advances it, from whatever the body left in it.
         Variant& v = counter.FValue;
@@ -351,7 +353,7 @@ TScriptExitResult TForStatement::RunCountingQuick(int64_t Passes)
         const int32_t next = int32_t(uint32_t(narrow ? int32_t(v.RawInt()) : v.AsInteger()) + 1u);
         if (!counter.SetIntegerInPlace(next) && !counter.SetInt64InPlace(next))
             counter.SetValue(Variant(next));
-        ready = QuickBody.Ready() && CounterReady(counter);
+        ready = CounterReady(counter) && QuickBody.Ready();
     }
     return res;
 }

@@ -195,6 +195,7 @@ void TAssignStatement::ChoosePaths()
         ElementIndexValue = l[1].IntValue;
     }
     AppendTarget = nullptr;
+    AppendPiece = nullptr;
     AppendByOperator = false;
     CallsForm = false;
     if (!oneVariable)
@@ -215,6 +216,8 @@ void TAssignStatement::ChoosePaths()
         PieceTo = r.size();
     }
     CallsForm = SimpleTarget && !AppendTarget;
+    AppendPiece = AppendTarget && PieceTo - PieceFrom == 1 && r[PieceFrom].ItemType == xtVar ? r[PieceFrom].Variable
+                                                                                             : nullptr;
 }
 
 void quick::StoreRetyped(Variant& E, int64_t N, bool IsBool)
@@ -435,9 +438,23 @@ namespace {
     return true;
 }
 
+bool TAssignStatement::RunInt64Append()
+{
+    // "s := s + i" on 64-bit numbers with nothing watching either variable:
+    // what RunAppend reaches after its tests, without them.
+    const TExVariable& piece = *AppendPiece;
+    if (!fParser.PlainRun() || (piece.fOnGetVar && !piece.fIsTemp && *piece.fOnGetVar) || !Right->fCompiled)
+        return false;
+    return AddInt64InPlace(*AppendTarget, piece.FValue);
+}
+
 TScriptExitResult TAssignStatement::Run()
 {
-    return QuickForm && RunQuick() ? erNormal : RunUsual();
+    if (QuickForm && RunQuick())
+        return erNormal;
+    if (AppendPiece && RunInt64Append())
+        return erNormal;
+    return RunUsual();
 }
 
 [[gnu::always_inline]] inline TScriptExitResult TAssignStatement::RunPlain()

@@ -84,6 +84,9 @@ public:
     TExVariable* AppendTarget = nullptr;
     size_t PieceFrom = 0, PieceTo = 0;
     bool AppendByOperator = false;
+    // The piece is one variable (else nullptr): a 64-bit total then grows
+    // in place before any other path is tried.
+    TExVariable* AppendPiece = nullptr;
     // The target is one variable.
     bool SimpleTarget = false;
     // The target is an element of an array variable at a variable or
@@ -123,6 +126,7 @@ private:
     TScriptExitResult RunAppend();
     // s := s + i on a 64-bit total, in place (False: the general sum).
     bool AddInt64InPlace(TExVariable& Total, const Variant& Piece);
+    bool RunInt64Append();
     // A number stored into an element target directly (False: the
     // general way stores it).
     bool StoreElement(int64_t N, bool IsBool);

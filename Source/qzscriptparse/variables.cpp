@@ -24,7 +24,7 @@ TExVariable::~TExVariable()
 {
     ReleaseValue();
     // A large text built in a variable serves the next one built.
-    if (FValue.IsString())
+    if (FValue.IsString() && FValue.OwnsTextAlone())
         KeepTextBuffer(FValue.RawStringRef());
 }
 

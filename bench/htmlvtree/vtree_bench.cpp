@@ -23,20 +23,28 @@ using namespace qz;
 
 namespace {
 
-struct TBenchTree {
+// A tree view on the headless host with its columns.
+struct TTreeOnHost {
     plat::THeadlessHost Host;
     std::unique_ptr<plat::IHostWindow> Form = Host.CreateWindow(nullptr, 1000, 800);
     TQzVirtualTree Tree { &Host };
-    explicit TBenchTree(int Nodes)
+    TTreeOnHost(int Columns, int Width)
     {
         QzHtmlPanelEnsureStarted();
         Tree.SetBounds(0, 0, 900, 700);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < Columns; ++i) {
             plat::TVirtualTreeColumn c;
             c.Text = u"Column " + plat::IntToStr(i);
-            c.Width = 250;
+            c.Width = Width;
             Tree.Columns.push_back(c);
         }
+    }
+};
+
+struct TBenchTree : TTreeOnHost {
+    explicit TBenchTree(int Nodes)
+        : TTreeOnHost(3, 250)
+    {
         Tree.MiscOptions.Include(plat::toVariableNodeHeight);
         Tree.OnInitNode = [](plat::TVirtualStringTree* T, plat::PVirtualNode, plat::PVirtualNode N,
                               plat::TVirtualNodeInitStates& S) {
@@ -55,6 +63,26 @@ struct TBenchTree {
         Tree.SetRootNodeCount(uint32_t(Nodes / 100));
     }
     TBenchTree() : TBenchTree(0) { }
+};
+
+// A flat list of N rows (a file list), its HTML column in a shuffled order.
+struct TFlatTree : TTreeOnHost {
+    explicit TFlatTree(int Rows)
+        : TTreeOnHost(2, 400)
+    {
+        Tree.OnGetText = [Rows](plat::TVirtualStringTree*, plat::PVirtualNode N, plat::TColumnIndex C,
+                             plat::TVSTTextType, plat::String& S) {
+            // The row's own number (the index moves as rows are sorted).
+            const int row = int(reinterpret_cast<uintptr_t>(N->Data) % uint32_t(Rows));
+            const plat::String k = plat::IntToStr(int64_t(row) * 7919 % Rows);
+            S = C == 0 ? u"<b>File</b> <span style='color:#800'>" + k + u"</span>.txt" : u"plain " + k;
+        };
+        Tree.OnInitNode = [](plat::TVirtualStringTree*, plat::PVirtualNode, plat::PVirtualNode N,
+                              plat::TVirtualNodeInitStates&) { N->Data = reinterpret_cast<void*>(uintptr_t(N->Index)); };
+        Tree.Loaded();
+        Tree.SetParent(Form.get());
+        Tree.SetRootNodeCount(uint32_t(Rows));
+    }
 };
 
 void Report(benchmark::State& State, std::vector<double>& Ms)
@@ -184,5 +212,37 @@ void MemoryPerNode(benchmark::State& State)
 BENCHMARK(MemoryPerNode)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Sorting a list by its HTML column, as a header click does: every cell's
+// shown text is its key (N = 2,500 rows; must grow as N log N). The first
+// sort of a new list reads each cell's text once; a sort again (the other
+// direction) finds the keys known.
+void FirstSortHTMLColumn(benchmark::State& State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto b = std::make_unique<TFlatTree>(int(State.range(0)));
+        State.ResumeTiming();
+        b->Tree.SortTree(0, plat::sdAscending);
+        State.PauseTiming();
+        b.reset();
+        State.ResumeTiming();
+    }
+    State.SetLabel(std::to_string(State.range(0)) + " rows");
+}
+BENCHMARK(FirstSortHTMLColumn)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void SortHTMLColumnAgain(benchmark::State& State)
+{
+    TFlatTree b(int(State.range(0)));
+    b.Tree.SortTree(0, plat::sdAscending);
+    plat::TSortDirection dir = plat::sdDescending;
+    for (auto _ : State) {
+        b.Tree.SortTree(0, dir);
+        dir = dir == plat::sdAscending ? plat::sdDescending : plat::sdAscending;
+    }
+    State.SetLabel(std::to_string(State.range(0)) + " rows");
+}
+BENCHMARK(SortHTMLColumnAgain)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

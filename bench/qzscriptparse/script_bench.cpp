@@ -14,11 +14,16 @@
 // their medians are printed last, of all runs and of the first run of each
 // compile (the one that grows its text from nothing).
 //
+// Last, the memory of an array: the peak of a process that fills an array of
+// 10^7 integers, less the peak of the same program with an empty one, per
+// element, for the engine (a child process) and each peer.
+//
 //   bench_script [--runs N] [--only NAME] [--no-peers]
 //   bench_script --run FILE VAR...   runs a script file and prints variables
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -366,6 +371,80 @@ std::string Ratio(double Ours, double Peer)
     return b;
 }
 
+// The peak resident kilobytes of a child process running Work.
+template <class F>
+long ChildPeakKb(F Work)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Work();
+        _exit(0);
+    }
+    int status = 0;
+    rusage u {};
+    if (pid < 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return u.ru_maxrss;
+}
+
+long EnginePeakKb(int N)
+{
+    const std::string src = "var a: array of integer; i: integer; begin SetLength(a, " + std::to_string(N)
+        + "); for i := 0 to " + std::to_string(N) + " - 1 do a[i] := i; x := Length(a) end";
+    return ChildPeakKb([&] {
+        qz::TQzScriptParser p(plat::UTF8ToString(src));
+        p.Parse();
+        p.Run();
+    });
+}
+
+long PeerPeakKb(const char* Interpreter, const std::string& Program, const char* Ext)
+{
+    if (!Installed(Interpreter))
+        return -1;
+    const auto file = std::filesystem::temp_directory_path()
+        / ("qz_script_mem_" + std::to_string(getpid()) + Ext);
+    std::ofstream(file) << Program;
+    const std::string path = file.string();
+    const long kb = ChildPeakKb([&] {
+        // The count the program prints is for a reader of its own.
+        if (FILE* null = std::freopen("/dev/null", "w", stdout); !null)
+            _exit(126);
+        execl(Interpreter, Interpreter, path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    });
+    std::filesystem::remove(file);
+    return kb;
+}
+
+// Bytes an element of an array of N integers: the peak with N less the peak
+// with none.
+void PrintArrayMemory(bool Peers)
+{
+    const int n = 10000000;
+    auto perElement = [&](long Full, long Empty) {
+        return Full < 0 || Empty < 0 ? -1.0 : double(Full - Empty) * 1024.0 / n;
+    };
+    const double engine = perElement(EnginePeakKb(n), EnginePeakKb(0));
+    auto lua = [](int N) {
+        return "local a = {} for i = 0, " + std::to_string(N) + " - 1 do a[i] = i end print(#a)\n";
+    };
+    auto py = [](int N) { return "a = list(range(" + std::to_string(N) + "))\nprint(len(a))\n"; };
+    auto js = [](int N) {
+        return "const a = new Array(" + std::to_string(N) + "); for (let i = 0; i < a.length; i++) a[i] = i;"
+               " console.log(a.length);\n";
+    };
+    double l = -1, p = -1, j = -1;
+    if (Peers) {
+        l = perElement(PeerPeakKb("/usr/bin/lua5.4", lua(n), ".lua"), PeerPeakKb("/usr/bin/lua5.4", lua(0), ".lua"));
+        p = perElement(PeerPeakKb("/usr/bin/python3", py(n), ".py"), PeerPeakKb("/usr/bin/python3", py(0), ".py"));
+        j = perElement(PeerPeakKb("/usr/bin/node", js(n), ".js"), PeerPeakKb("/usr/bin/node", js(0), ".js"));
+    }
+    std::printf("array of 10^7 integers, bytes an element: engine %.1f  lua5.4 %.1f  python3 %.1f  node %.1f\n",
+        engine, l, p, j);
+}
+
 int RunFile(int argc, char** argv)
 {
     std::ifstream in(argv[2], std::ios::binary);
@@ -461,5 +540,7 @@ int main(int argc, char** argv)
     if (asg != measured.end() && app != measured.end() && asg->second.Run > 0)
         std::printf("string 10^6 (s += x) / (s := s + x) %6.2fx (first runs %.2fx)\n", app->second.Run / asg->second.Run,
             app->second.FirstRun / asg->second.FirstRun);
+    if (only.empty() || only == "array")
+        PrintArrayMemory(peers);
     return 0;
 }

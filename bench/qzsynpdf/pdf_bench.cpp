@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 namespace {
 
@@ -70,36 +70,8 @@ fs::path BookPart(int Quarters)
     return file;
 }
 
-struct TRun {
-    double Seconds = 0;
-    double PeakMB = 0;
-    bool Ok = false;
-};
-
-TRun RunProcess(const std::vector<std::string>& Args)
-{
-    TRun run;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen("/dev/null", "w", stderr) || !freopen("/dev/null", "w", stdout))
-            _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& a : Args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage {};
-    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-        run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        run.PeakMB = double(usage.ru_maxrss) / 1024.0;
-        run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    return run;
-}
+using benchchild::RunProcess;
+using benchchild::TRun;
 
 int PdfPageCount(const fs::path& Pdf)
 {

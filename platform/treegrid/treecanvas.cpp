@@ -50,7 +50,7 @@ std::vector<String> BreakLines(const TFontFace& Face, double Px, StringView S, i
                     j = para.size();
                 const String word(para.substr(i, j - i));
                 const String tryLine = line.empty() ? word : line + u" " + word;
-                if (!line.empty() && Face.MeasureText(tryLine, Px) > Width) {
+                if (!line.empty() && Face.MeasureTextWithFallback(tryLine, Px) > Width) {
                     lines.push_back(line);
                     line = word;
                 } else
@@ -79,7 +79,7 @@ void TTreeCanvas::FillRect(const TRect& R, uint32_t ARGB)
 int TTreeCanvas::TextWidth(StringView S) const
 {
     const TFontHandle face = FaceOf(Font);
-    return int(std::ceil(face->MeasureText(S, Font.Height() * FontScale)));
+    return int(std::ceil(face->MeasureTextWithFallback(S, Font.Height() * FontScale)));
 }
 
 int TTreeCanvas::TextHeight() const
@@ -100,7 +100,7 @@ int TTreeCanvas::DrawText(StringView S, TRect& R, TDrawTextFlags Flags)
     if (Flags.Contains(dtCalcRect)) {
         int w = 0;
         for (const String& l : lines)
-            w = std::max(w, int(std::ceil(face->MeasureText(l, px))));
+            w = std::max(w, int(std::ceil(face->MeasureTextWithFallback(l, px))));
         if (!Flags.Contains(dtWordBreak) || R.Width() <= 0)
             R.Right = R.Left + w;
         R.Bottom = R.Top + height;
@@ -115,7 +115,7 @@ int TTreeCanvas::DrawText(StringView S, TRect& R, TDrawTextFlags Flags)
     if (Flags.Contains(dtVCenter))
         y += (R.Height() - height) / 2;
     for (const String& l : lines) {
-        const TGlyphRun run = face->ShapeText(l, px);
+        const TGlyphRun run = face->ShapeTextWithFallback(l, px);
         double x = R.Left;
         if (Flags.Contains(dtRight))
             x = R.Right - run.Width;
@@ -124,8 +124,8 @@ int TTreeCanvas::DrawText(StringView S, TRect& R, TDrawTextFlags Flags)
         std::vector<TGlyphPlacement> g;
         g.reserve(run.Glyphs.size());
         for (const TShapedGlyph& s : run.Glyphs)
-            g.push_back(TGlyphPlacement { s.GlyphId, std::round(x) + s.X, std::round(y) + s.Y });
-        ctx.DrawGlyphs(face, px, g, paint);
+            g.push_back(TGlyphPlacement { s.GlyphId, std::round(x) + s.X, std::round(y) + s.Y, s.Cluster });
+        ctx.DrawGlyphs(face, px, run, g, paint);
         if (Font.Style.Contains(fsUnderline)) {
             TDrawPath p;
             p.Rectangle(std::round(x), std::round(y + m.UnderlinePosition), run.Width,

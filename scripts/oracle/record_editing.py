@@ -33,6 +33,19 @@ CASES = [
     ("enter splits", "<p>ab</p>", "ab", 2, "insertParagraph"),
     ("enter in a heading's middle", "<h1>ab</h1>", "ab", 2, "insertParagraph"),
     ("soft break", "<p>abcd</p>", "abcd", 3, "insertLineBreak"),
+    ("delete before a list", "<p>ab</p><ul><li>cd</li></ul>", "ab", 3, "forwardDelete"),
+    ("delete before an empty item", "<p>ab</p><ul><li><br></li></ul><p>z</p>", "ab", 3, "forwardDelete"),
+    ("delete between two lists", "<ul><li>a</li></ul><ul><li>b</li></ul>", "a", 2, "forwardDelete"),
+    ("delete the only bold letter", "<p><b>x</b></p>", "x", 1, "forwardDelete"),
+    ("backspace at a first item", "<p>z</p><ul><li>a</li><li>b</li></ul>", "a", 1, "delete"),
+    ("backspace at an only item", "<p>z</p><ul><li>a</li></ul>", "a", 1, "delete"),
+    ("backspace at a nested first item", "<ul><li>a<ul><li>b</li></ul></li></ul>", "b", 1, "delete"),
+    # Pasting HTML (the value is the fragment).
+    ("paste a paragraph into a paragraph", "<p>first</p>", "first", 4, "insertHTML", "<p>abc</p>"),
+    ("paste two paragraphs into a paragraph", "<p>first</p>", "first", 4, "insertHTML", "<p>a</p><p>b</p>"),
+    ("paste items outside a list", "<p>first</p>", "first", 4, "insertHTML", "<li>a</li><li>b</li>"),
+    ("paste a table into a paragraph", "<p>first</p>", "first", 4, "insertHTML", "<table><tbody><tr><td>t</td></tr></tbody></table>"),
+    ("paste two paragraphs into an empty one", "<p>a</p><p><br></p>", "a", 2, "insertHTML", "<p>x</p><p>y</p>"),
 ]
 
 # name, body HTML, caret text, caret position, command, its value.
@@ -79,7 +92,7 @@ TREE_SCRIPT = r"""
 """
 
 SCRIPT = r"""
-(function (html, at, pos, cmd) {
+(function (html, at, pos, cmd, value) {
   document.body.contentEditable = 'true';
   document.body.innerHTML = html;
   document.body.focus();
@@ -93,7 +106,14 @@ SCRIPT = r"""
   const sel = window.getSelection();
   sel.removeAllRanges();
   sel.addRange(range);
-  document.execCommand(cmd, false, null);
+  if (cmd === 'insertHTML' && at === 'a' && pos === 2) {
+    // The empty paragraph after the text.
+    range.setStart(document.body.lastChild, 0);
+    range.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(range);
+  }
+  document.execCommand(cmd, false, value || null);
   return Array.from(document.body.children).map(
     e => e.tagName.toLowerCase() + ':' + e.textContent.replace(/\u00a0/g, ' ').trim()).join('|');
 })
@@ -105,8 +125,8 @@ def main():
     lines = []
     with Browser() as c:
         c.load("about:blank", 800, 600)
-        for name, html, at, pos, cmd in CASES:
-            args = ",".join(repr(x) if isinstance(x, str) else str(x) for x in (html, at, pos, cmd))
+        for name, html, at, pos, cmd, *value in CASES:
+            args = ",".join(repr(x) if isinstance(x, str) else str(x) for x in (html, at, pos, cmd, *value))
             blocks = c.evaluate(SCRIPT + "(" + args + ")")
             lines.append(name + "\t" + blocks)
         inserts = []

@@ -7,12 +7,17 @@ Each case is a folder of files (a page and the sheets it links, their
 bytes given here; "\\x" escapes stand for bytes, so that a sheet can be
 saved in UTF-8 or not) and probes: an element id, and what is read of it:
 a computed property ("prop"), the text of its ::before ("before"), or its
-box's left edge and width in the view ("left", "width"). Pages are shown
+box's left edge, width, height and top in the view ("left", "width",
+"height", "top"),
+after the scrolling the case asks for ("scroll": an element id, or "view"
+for the page, and how far down). Pages are shown
 1000 x 600 CSS pixels, from file: addresses, as the tests read them with
 LoadfromFile. Headless Chromium has no pointing device: "hover" and
 "pointer" in the fixture say what the tests tell the style engine.
 
-Run from the repository as scripts/oracle/record_webcss.py; needs Debian's
+The tests read the pages under the tools' browser default sheet, as
+Chromium reads them under its own. Run from the repository as
+scripts/oracle/record_webcss.py; needs Debian's
 chromium (see README.md). --check compares with the fixture and writes
 nothing.
 """
@@ -41,11 +46,22 @@ def linked(name, sheet, link="", head=""):
             "probes": ENCODING_PROBES}
 
 
-def page(name, css, body, probes, head=""):
-    return {"name": name,
-            "files": {"page.html": "<!DOCTYPE html><html><head>%s<style>%s</style></head><body>%s</body></html>"
-                                   % (head, css, body)},
+def page(name, css, body, probes, head="", scroll=None, body_id=""):
+    case = {"name": name,
+            "files": {"page.html": "<!DOCTYPE html><html><head>%s<style>%s</style></head><body%s>%s</body></html>"
+                                   % (head, css, " id=" + body_id if body_id else "", body)},
             "probes": probes}
+    if scroll:
+        case["scroll"] = [{"id": i, "y": y} for i, y in scroll]
+    return case
+
+
+# A sticky box s, 50 px tall, 100 px down its 1000 px tall block, in a page
+# long enough to scroll past it.
+STICKY_VIEW = ("body { margin: 0 } #cb { height: 1000px } #pre { height: 100px }"
+               " #s { position: sticky; height: 50px; %s } #after { height: 2000px }")
+STICKY_BODY = "<div id=cb><div id=pre></div><div id=s><i id=abs></i></div></div><div id=after></div>"
+TOP = [{"id": "s", "top": True}]
 
 
 BOX = [{"id": "a", "left": True}, {"id": "a", "width": True}]
@@ -89,18 +105,83 @@ CASES = [
          "<p id=p>x</p>",
          [{"id": "p", "prop": "color"}, {"id": "p", "prop": "margin-left"}, {"id": "p", "prop": "margin-right"},
           {"id": "p", "prop": "padding-left"}]),
+    page("sticky: stuck under the view's top", STICKY_VIEW % "top: 10px", STICKY_BODY, TOP, scroll=[("view", 300)]),
+    page("sticky: held in its block", STICKY_VIEW % "top: 10px", STICKY_BODY, TOP, scroll=[("view", 1200)]),
+    page("sticky: inset below its place at rest", STICKY_VIEW % "top: 150px", STICKY_BODY, TOP),
+    page("sticky: absolute child moves along",
+         STICKY_VIEW % "top: 0" + " #abs { position: absolute; top: 5px; left: 7px; width: 4px; height: 4px }",
+         STICKY_BODY, TOP + [{"id": "abs", "top": True}], scroll=[("view", 500)]),
+    page("sticky: bottom inset above the view's bottom",
+         "body { margin: 0 } #pre { height: 900px } #s { position: sticky; bottom: 20px; height: 50px }"
+         " #after { height: 2000px }",
+         "<div id=pre></div><div id=s></div><div id=after></div>", TOP),
+    page("sticky: in a scrolling box",
+         "body { margin: 0 } #sc { overflow: auto; height: 200px; padding: 10px; border: 3px solid;"
+         " margin-top: 40px } #pre { height: 50px } #s { position: sticky; top: 5px; height: 30px }"
+         " #after { height: 1000px }",
+         "<div id=sc><div id=pre></div><div id=s></div><div id=after></div></div>", TOP,
+         scroll=[("sc", 150)]),
+    page("overflow: the body's goes to the view", "body { margin: 0; overflow: hidden } #a { margin-top: 30px }",
+         "<div id=a>x</div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("overflow: the root's goes to the view, the body keeps its own",
+         "html { overflow: auto } body { margin: 0; overflow: hidden } #a { margin-top: 30px }",
+         "<div id=a>x</div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("overflow: a scrolling box keeps its floats",
+         "body { margin: 0 } #c { overflow: hidden } #f { float: left; width: 40px; height: 70px }",
+         "<div id=c><div id=f></div></div>", [{"id": "c", "height": True}]),
+    page("negative margin: up through the body", "body { margin: 0 } #a { margin-top: -20px; height: 50px }",
+         "<div id=a>x</div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("negative margin: with the body's own", "body { margin: 10px } #a { margin-top: -30px; height: 50px }",
+         "<div id=a>x</div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("negative margin: through a block inside the body",
+         "body { margin: 0 } #w { margin-top: -5px } #a { margin-top: -25px; height: 50px }",
+         "<div id=w><div id=a>x</div></div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("media: height and orientation of a 1000 x 600 view",
+         "p { margin: 0 } @media (height >= 500px) { #a { margin-left: 1px } }"
+         " @media (max-height: 400px) { #a { margin-right: 2px } }"
+         " @media (orientation: landscape) { #a { padding-left: 3px } }"
+         " @media (orientation: portrait) { #a { padding-right: 4px } }"
+         " @media (min-height: 600px) and (max-height: 600px) { #a { padding-top: 5px } }"
+         " @media (500px < height < 700px) and (width > 900px) { #a { padding-bottom: 6px } }"
+         " @media (min-height: 40em) { #a { margin-top: 7px } }",
+         "<p id=a>x</p>",
+         [{"id": "a", "prop": p} for p in ("margin-left", "margin-right", "padding-left", "padding-right",
+                                           "padding-top", "padding-bottom", "margin-top")]),
+    page("media: not and",
+         "p { margin: 0 } @media not screen and (max-width: 500px) { #a { margin-left: 1px } }"
+         " @media not all and (min-width: 800px) { #a { margin-right: 2px } }"
+         " @media not print and (orientation: portrait) { #a { padding-left: 3px } }"
+         " @media not all and (prefers-color-scheme: light) { #a { padding-right: 4px } }"
+         " @media not all and (prefers-color-scheme: dark) { #a { padding-top: 5px } }"
+         " @media print, not screen and (max-height: 300px) { #a { padding-bottom: 6px } }"
+         " @media (max-width: 100px), not all and (min-height: 900px) { #a { margin-top: 7px } }"
+         " @media screen and (max-width: 100px), print and (min-width: 100px) { #a { margin-bottom: 8px } }",
+         "<p id=a>x</p>",
+         [{"id": "a", "prop": p} for p in ("margin-left", "margin-right", "padding-left", "padding-right",
+                                           "padding-top", "padding-bottom", "margin-top", "margin-bottom")]),
+    page("monospace named alone: 13 px of the medium keyword",
+         "#d { font-family: monospace, monospace } #e { font-family: serif } #g { font-size: 1.5em }",
+         "<p>x <code id=c>y</code> <code id=d>z</code> <code><span id=e>w</span></code>"
+         " <span id=g>v <code id=h>u</code></span></p>",
+         [{"id": i, "prop": "font-size"} for i in ("c", "d", "e", "h")]),
+    page("monospace named alone: a size in pixels stays",
+         "body { font-size: 20px }", "<p>x <code id=c>y</code></p>", [{"id": "c", "prop": "font-size"}]),
     page("presentational attributes below the sheet", "body { margin: 0 } hr { width: 20px; border: 0; margin: 0 }",
          "<hr id=a width=300 align=left>", [{"id": "a", "width": True}]),
 ]
 
 MEASURE = """(() => {
+  for (const s of %s) {
+    if (s.id === "view") window.scrollTo(0, s.y);
+    else document.getElementById(s.id).scrollTop = s.y;
+  }
   const probes = %s;
   return probes.map(p => {
     const e = document.getElementById(p.id);
     if (p.before) return getComputedStyle(e, '::before').content;
     if (p.prop) return getComputedStyle(e).getPropertyValue(p.prop);
     const r = e.getBoundingClientRect();
-    return String(p.left ? r.left : r.width);
+    return String(p.left ? r.left : p.top ? r.top : p.height ? r.height : r.width);
   });
 })()"""
 
@@ -119,12 +200,15 @@ def record():
             try:
                 write_case(folder, case)
                 browser.load("file://" + os.path.join(folder, "page.html"), 1000, 600)
-                values = browser.evaluate(MEASURE % json.dumps(case["probes"]))
+                values = browser.evaluate(MEASURE % (json.dumps(case.get("scroll", [])), json.dumps(case["probes"])))
             finally:
                 shutil.rmtree(folder, ignore_errors=True)
             probes = [dict(p, value=v) for p, v in zip(case["probes"], values)]
             files = [{"name": n, "text": t} for n, t in case["files"].items()]
-            out.append({"name": case["name"], "files": files, "probes": probes})
+            entry = {"name": case["name"], "files": files, "probes": probes}
+            if "scroll" in case:
+                entry["scroll"] = case["scroll"]
+            out.append(entry)
     return {"recorder": "chromium", "chromium": chromium_pipe.version(chromium_pipe.find_chromium()),
             "hover": "none", "pointer": "none", "cases": out}
 

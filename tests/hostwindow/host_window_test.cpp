@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/host/gtk/gtkhost.h"
+#include "../common/spare_keysym.h"
 
 using namespace plat;
 
@@ -268,31 +269,11 @@ TEST(GtkHostKeys, AltGrIsNotCtrlAlt)
 TEST(GtkHostKeys, AnEmojiArrivesAsOneSurrogatePairInOrder)
 {
     TTestWindow w;
-    // Typing a character the keyboard lacks, xdotool maps it on a spare
-    // key for one stroke and takes it back at once, before the toolkit
-    // reads the new map: the key arrives without a value in any GTK
-    // program. The emoji goes on a key of its own first, as a layout that
-    // has it would put it, and xdotool types it with that key.
-    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    const int code = 93;
-    int per = 0;
-    KeySym* old = XGetKeyboardMapping(d, code, 1, &per);
-    KeySym emoji[2] = { 0x101F600, 0x101F600 };
-    XChangeKeyboardMapping(d, code, 2, emoji, 1);
-    XSync(d, False);
-    GdkKeymap* map = gdk_keymap_get_for_display(gdk_display_get_default());
-    ASSERT_TRUE(PumpUntil([&] {
-        GdkKeymapKey* keys = nullptr;
-        gint n = 0;
-        const bool found = gdk_keymap_get_entries_for_keyval(map, 0x101F600, &keys, &n) && n > 0;
-        g_free(keys);
-        return found;
-    }));
+    // The emoji goes on a key of its own first (see TSpareKeysym).
+    qz::test::TSpareKeysym key(0x101F600);
+    ASSERT_TRUE(PumpUntil([&] { return key.Mapped(); }));
     // U+1F600: no key code, only its two units in order.
     EXPECT_EQ(w.Keys("type \xF0\x9F\x98\x80"), (TLog { "press 55357", "press 56832" }));
-    XChangeKeyboardMapping(d, code, per, old, 1);
-    XFree(old);
-    XSync(d, False);
 }
 
 TEST(GtkHostKeys, CtrlShiftUComposesACodePointWithThePreEdit)
@@ -358,6 +339,35 @@ TEST(GtkHostCaret, BlinksOverTheShownPixelsOnlyAtTheCaret)
     EXPECT_EQ(away.Pixel(caret.Left, caret.Top), 0xFFFFFFFFu);
     EXPECT_EQ(away.Pixel(caret.Right - 1, caret.Bottom - 1), 0xFFFFFFFFu);
     g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 1200, nullptr);
+}
+
+// gtk-cursor-blink-timeout: after that many seconds without input the
+// caret stops blinking and stays on; a key blinks it again.
+TEST(GtkHostCaret, StopsBlinkingAfterTheTimeoutWithoutInput)
+{
+    Gtk();
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 400,
+        "gtk-cursor-blink-timeout", 1, nullptr);
+    TTestWindow w(20, 20);
+    w.W->CreateCaret(2, 18);
+    w.W->SetCaretPos(40, 30);
+    w.W->ShowCaret();
+    const TRect caret = w.ScreenRectOf(TRect(40, 30, 42, 48));
+    auto onOff = [&](int N) {
+        std::pair<int, int> r;
+        for (int i = 0; i < N; ++i) {
+            (CaptureScreen().Pixel(caret.Left, caret.Top) == 0xFF000000u ? r.first : r.second) += 1;
+            Pump(90);
+        }
+        return r;
+    };
+    Pump(1400);
+    EXPECT_EQ(onOff(8), std::make_pair(8, 0));
+    w.Keys("key shift");
+    const auto again = onOff(6);
+    EXPECT_GT(again.first, 0);
+    EXPECT_GT(again.second, 0);
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", 1200, "gtk-cursor-blink-timeout", 10, nullptr);
 }
 
 TEST(GtkHostWindows, ClosingASecondTopLevelLeavesTheProgramRunning)

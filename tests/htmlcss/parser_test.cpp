@@ -269,6 +269,41 @@ TEST(CSSParser, MediaQueries)
     EXPECT_EQ(sheet.Parser.MediaSets.size(), 9u);
 }
 
+// Height and orientation follow the view's height where it is known and
+// hold where it is not; each query of a list stands on its own, a negated
+// one for where its types and features together do not hold.
+TEST(CSSParser, MediaQueriesOfHeightAndNegation)
+{
+    const struct {
+        const char16_t* Query;
+        int32_t Width, Height;
+        bool Holds;
+    } cases[] = {
+        { u"(min-height: 500px)", 800, 600, true },
+        { u"(min-height: 500px)", 800, 400, false },
+        { u"(min-height: 500px)", 800, 0, true },
+        { u"(height < 30em)", 800, 479, true },
+        { u"(height < 30em)", 800, 480, false },
+        { u"(orientation: portrait)", 600, 800, true },
+        { u"(orientation: portrait)", 800, 600, false },
+        { u"(orientation: landscape)", 800, 600, true },
+        { u"(orientation: sideways)", 800, 600, false },
+        { u"not screen and (max-width: 500px)", 400, 600, false },
+        { u"not screen and (max-width: 500px)", 800, 600, true },
+        { u"not print and (orientation: portrait)", 800, 600, true },
+        { u"(max-width: 100px), not all and (min-height: 900px)", 800, 600, true },
+        { u"screen and (max-width: 100px), print and (min-width: 100px)", 800, 600, false },
+        { u"(min-width: 700px) and (max-height: 500px)", 800, 600, false },
+    };
+    for (const auto& c : cases) {
+        TParsed sheet(u"@media " + plat::String(c.Query) + u" { a { x: 1 } }");
+        const auto rules = sheet.WithValues();
+        ASSERT_EQ(rules.size(), 1u) << plat::StringToUTF8(c.Query);
+        EXPECT_EQ(rules[0]->Section->MediaSet->Matches(cmScreen, c.Width, 0, c.Height), c.Holds)
+            << plat::StringToUTF8(c.Query) << " at " << c.Width << " x " << c.Height;
+    }
+}
+
 // Numbers past any length are clamped to the largest there is.
 TEST(CSSParser, HugeMediaQueryNumbersAreClamped)
 {

@@ -128,6 +128,22 @@ TEST_F(Printing, FixedBoxesPrintOnceWhereTheirPlaceFalls)
     }
 }
 
+// On paper nothing scrolls: a sticky box is moved by its offsets as a
+// relative one, on the page of its place.
+TEST_F(Printing, StickyBoxesPrintAsRelativeOnes)
+{
+    auto doc = PrintDoc(u"<p>a0</p><div style='position: sticky; top: 40px; left: 100px'>st</div>" + Words(8));
+    doc->GeneratePagesForPrint(0, 0, false);
+    ASSERT_EQ(doc->Surface->PageCount(), 2);
+    const auto textAt = [&](int Page, float X, float Y) -> std::string {
+        TQzMetaTextRec* t = doc->GetMetaTextRecAt(Page, X, Y);
+        return t ? U8(plat::Trim(t->Text)) : "nil";
+    };
+    EXPECT_EQ(textAt(0, 101, 61), "st");
+    EXPECT_EQ(textAt(0, 1, 21), "nil");
+    EXPECT_EQ(textAt(0, 1, 41), "w0");
+}
+
 // Paging finds the boxes it positions and paints on every page once: a
 // fixed box the host drops between pages is on no later page, and an
 // absolute box of a later page still sits where its block puts it.

@@ -19,6 +19,15 @@
 namespace qz::test {
 namespace {
 
+// Scrolling boxes get their bars (drawn by nobody) so that they scroll.
+class THeadlessBarHost : public TQzDocumentHost {
+public:
+    std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement*, bool Vertical) override
+    {
+        return std::make_unique<TQzHeadlessScrollBar>(Vertical);
+    }
+};
+
 std::unique_ptr<TQzXMLNode> ReadFixture()
 {
     const std::string file = TestDataFolder() + "/webcss/chromium.json";
@@ -75,6 +84,15 @@ void ExpectProbe(TQzDocument& Doc, const TQzXMLNode& Probe)
         EXPECT_NEAR(box.Left, Pixels(want), 0.5) << "left";
         return;
     }
+    if (Probe.HasAttribute(u"top")) {
+        // In the view, as Chromium's bounding rectangle is.
+        EXPECT_NEAR(box.Top + Doc.FDocOffsetY, Pixels(want), 0.5) << "top of " << U8(Probe.GetAttribute(u"id"));
+        return;
+    }
+    if (Probe.HasAttribute(u"height")) {
+        EXPECT_NEAR(box.Bottom - box.Top, Pixels(want), 0.5) << "height";
+        return;
+    }
     if (Probe.HasAttribute(u"width")) {
         EXPECT_NEAR(box.Right - box.Left, Pixels(want), 0.5) << "width";
         return;
@@ -124,12 +142,28 @@ TEST(WebCssOracle, ComputesAsChromium)
             SaveRawStringToFile(FileBytes(name, files.Nodes(f)->GetAttribute(u"text")),
                 plat::UTF8ToString((base / U8(name)).string()));
         }
+        THeadlessBarHost host;
         TQzDocument doc(MeasureClass());
+        doc.Control = &host;
+        // Under a browser's default sheet, as Chromium reads the pages.
+        doc.ParseDefaultStyles(BrowserDefaultStyleSheet());
         doc.LoadfromFile(plat::UTF8ToString((base / "page.html").string()));
         // The view's width answers the width queries, then the layout's
         // passes run at it as in the other layout tests.
         doc.CalcSize(1000, 600);
         RunLayout(doc, 1000);
+        if (const TQzXMLNode* scroll = c.NodebyName(u"scroll"))
+            for (int k = 0; k < scroll->Count(); ++k) {
+                const plat::String id = scroll->Nodes(k)->GetAttribute(u"id");
+                const int y = std::stoi(U8(scroll->Nodes(k)->GetAttribute(u"y")));
+                if (id == u"view")
+                    doc.SetScrollTop(y);
+                else {
+                    TElement& box = ById(doc, U8(id));
+                    ASSERT_TRUE(box.OverflowData()) << U8(id) << " does not scroll";
+                    box.OverflowData()->SetVOffset(y);
+                }
+            }
         const TQzXMLNode& probes = *c.NodebyName(u"probes");
         for (int p = 0; p < probes.Count(); ++p)
             ExpectProbe(doc, *probes.Nodes(p));

@@ -107,3 +107,19 @@ TEST_F(ListBoxWindow, TheWheelScrollsTheListAndNotThePage)
     EXPECT_GT(ListItemAt(*F->Panel, b.Left + 30, b.Top + 3), 0);
     EXPECT_EQ(ListItemAt(*F->Panel, b.Left + 30, b.Top + 3), (l.TopOffset + 2) / ListItemRect(*F->Panel, 0).Height());
 }
+
+TEST_F(ListBoxWindow, TheBarsPartUnderThePointerLightsUp)
+{
+    const plat::TRect t = List().Thumb;
+    ASSERT_FALSE(t.IsEmpty());
+    const int x = (t.Left + t.Right) / 2, y = (t.Top + t.Bottom) / 2;
+    EXPECT_EQ(CountOf(Screen(), t, QzBarThumbHotColor), 0);
+    ASSERT_TRUE(Xdo(F->Move(x, y)));
+    EXPECT_TRUE(PumpUntil([&] { return CountOf(Screen(), t, QzBarThumbHotColor) > t.Width() * t.Height() / 2; }));
+    // Over the items the thumb is plain again.
+    const plat::TRect r = Item(1);
+    ASSERT_TRUE(Xdo(F->Move(r.Left + 20, (r.Top + r.Bottom) / 2)));
+    EXPECT_TRUE(PumpUntil([&] { return CountOf(Screen(), t, QzBarThumbHotColor) == 0; }));
+    EXPECT_GT(CountOf(Screen(), t, QzBarThumbColor), 0);
+    EXPECT_EQ(List().TopOffset, 0);
+}

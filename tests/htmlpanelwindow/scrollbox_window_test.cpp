@@ -137,6 +137,10 @@ TEST_F(ScrollBoxWindow, TheThumbDragsTheButtonsStepAndClicksHitWhatShows)
     const int top = Box->ScrollTop();
     ASSERT_TRUE(Click(x, b.Bottom - 5));
     EXPECT_TRUE(PumpUntil([&] { return Box->ScrollTop() == top + TQzBoxScrollBar::LineStep; })) << Box->ScrollTop();
+    // Off the bar, whose button under the pointer would show lit.
+    ASSERT_TRUE(Xdo(F->Move(300, 250)));
+    ASSERT_TRUE(PumpUntil([&] { return Bar->HotPart() == spNone; }));
+    Pump(100);
     EXPECT_EQ(Differences(Screen(), OffscreenAt(Box->ScrollTop())), 0);
     // The click falls on the row the screen shows there.
     std::vector<plat::String> got;
@@ -179,4 +183,27 @@ TEST(ZoomWindow, AWiderPageGetsAHorizontalBarAndAdaptiveZoomWrapsAgain)
             EXPECT_TRUE(PumpUntil([&] { return f.Panel->OffsetX > 0; }));
         }
     }
+}
+
+TEST_F(ScrollBoxWindow, ThePartUnderThePointerLightsUpAsThePanelsOwnBarDoes)
+{
+    const plat::TRect b = Bar->BoundsRect(), t = Bar->ThumbRect(), more = Bar->MoreButtonRect();
+    const int x = (b.Left + b.Right) / 2;
+    // The thumb, then the lower button (its corner: the arrow is in the
+    // middle), then off the bar: each on the screen as the bar draws it.
+    ASSERT_TRUE(Xdo(F->Move(x, (t.Top + t.Bottom) / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return Pixel(Screen(), x, (t.Top + t.Bottom) / 2) == QzBarThumbHotColor; }))
+        << std::hex << Pixel(Screen(), x, (t.Top + t.Bottom) / 2);
+    EXPECT_EQ(Bar->HotPart(), spThumb);
+    ASSERT_TRUE(Xdo(F->Move(x, more.Top + 4)));
+    ASSERT_TRUE(PumpUntil([&] { return Pixel(Screen(), more.Left + 2, more.Top + 2) == QzBarButtonHotColor; }))
+        << std::hex << Pixel(Screen(), more.Left + 2, more.Top + 2);
+    EXPECT_EQ(Pixel(Screen(), x, (t.Top + t.Bottom) / 2), QzBarThumbColor);
+    ASSERT_TRUE(Xdo(F->Move(b.Left - 60, (t.Top + t.Bottom) / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return Pixel(Screen(), more.Left + 2, more.Top + 2) == QzBarTrackColor; }))
+        << std::hex << Pixel(Screen(), more.Left + 2, more.Top + 2);
+    EXPECT_EQ(Bar->HotPart(), spNone);
+    EXPECT_EQ(Differences(Screen(), F->Offscreen()), 0);
+    // Nothing scrolled on the way.
+    EXPECT_EQ(Box->ScrollTop(), 0);
 }

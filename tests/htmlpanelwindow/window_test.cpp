@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "htmldraw/document/docselection.h"
 #include "htmlpanel/htmlpanel.h"
@@ -46,6 +47,13 @@ int Differences(const plat::TBitmap32& A, const plat::TBitmap32& B, const std::v
 }
 
 } // namespace
+
+// A field of each kind the panel hosts as a GTK widget, in a line of text.
+const char* const kFieldsPage
+    = "<html><body style='margin:0;font:14px sans-serif;background:#fff'>"
+      "<p>text <input type=text value='abc' style='width:60px'><input type=checkbox checked> after</p>"
+      "<p>number <input type=number value='42'> date <input type=date value='2024-03-05'></p>"
+      "<p>select <select><option>First</option><option>Second</option></select></p></body></html>";
 
 class PanelWindow : public ::testing::Test {
 protected:
@@ -242,11 +250,7 @@ TEST_F(PanelWindow, ResizeShowsTheNewSizesLayoutAtOnce)
 // first option, and none stands in a black box on the screen.
 TEST_F(PanelWindow, HostedFieldsKeepTheirRectanglesAndShowTheirValues)
 {
-    const char* page = "<html><body style='margin:0;font:14px sans-serif;background:#fff'>"
-                       "<p>text <input type=text value='abc' style='width:60px'><input type=checkbox checked> after</p>"
-                       "<p>number <input type=number value='42'> date <input type=date value='2024-03-05'></p>"
-                       "<p>select <select><option>First</option><option>Second</option></select></p></body></html>";
-    TWindowFixture f(500, 300, page);
+    TWindowFixture f(500, 300, kFieldsPage);
     GList* kids = gtk_container_get_children(GTK_CONTAINER(plat::GtkLayoutOf(*f.Panel->Window())));
     int checked = 0;
     for (GList* l = kids; l; l = l->next) {
@@ -281,4 +285,170 @@ TEST_F(PanelWindow, HostedFieldsKeepTheirRectanglesAndShowTheirValues)
     }
     g_list_free(kids);
     EXPECT_EQ(checked, 4);
+}
+
+namespace {
+
+std::string Rgba(const GdkRGBA& C)
+{
+    char b[96];
+    snprintf(b, sizeof b, "rgba(%d,%d,%d,%.3f)", int(C.red * 255 + 0.5), int(C.green * 255 + 0.5),
+        int(C.blue * 255 + 0.5), C.alpha);
+    return b;
+}
+
+// The style W ended with (the page's font and colours, the field's compact
+// height) given to C and what C holds, as CSS of its own.
+void StyleLike(GtkWidget* C, GtkWidget* W)
+{
+    GtkStyleContext* ctx = gtk_widget_get_style_context(W);
+    const GtkStateFlags state = gtk_style_context_get_state(ctx);
+    PangoFontDescription* font = nullptr;
+    GdkRGBA* bg = nullptr;
+    gtk_style_context_get(ctx, state, GTK_STYLE_PROPERTY_FONT, &font, GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &bg, nullptr);
+    GdkRGBA color;
+    gtk_style_context_get_color(ctx, state, &color);
+    GtkBorder pad;
+    gtk_style_context_get_padding(ctx, state, &pad);
+    int minHeight = 0;
+    gtk_style_context_get(ctx, state, "min-height", &minHeight, nullptr);
+    std::string css = "* { min-height: " + std::to_string(minHeight) + "px; padding-top: " + std::to_string(pad.top)
+        + "px; padding-bottom: " + std::to_string(pad.bottom) + "px; color: " + Rgba(color) + ";";
+    if (font) {
+        if (const char* family = pango_font_description_get_family(font))
+            css += std::string(" font-family: \"") + family + "\";";
+        const double size = double(pango_font_description_get_size(font)) / PANGO_SCALE;
+        css += " font-size: " + std::to_string(size) + (pango_font_description_get_size_is_absolute(font) ? "px;" : "pt;");
+        pango_font_description_free(font);
+    }
+    if (bg) {
+        if (bg->alpha > 0)
+            css += " background-color: " + Rgba(*bg) + "; background-image: none;";
+        gdk_rgba_free(bg);
+    }
+    css += " }";
+    GtkCssProvider* p = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(p, css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(C), GTK_STYLE_PROVIDER(p), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(p);
+}
+
+// The same for every widget inside (a combo's button, its cell view), in
+// the order both hold them.
+void StyleTreeLike(GtkWidget* C, GtkWidget* W)
+{
+    StyleLike(C, W);
+    if (!GTK_IS_CONTAINER(C) || !GTK_IS_CONTAINER(W))
+        return;
+    std::vector<GtkWidget*> cs, ws;
+    gtk_container_forall(GTK_CONTAINER(C), [](GtkWidget* k, gpointer v) { static_cast<std::vector<GtkWidget*>*>(v)->push_back(k); }, &cs);
+    gtk_container_forall(GTK_CONTAINER(W), [](GtkWidget* k, gpointer v) { static_cast<std::vector<GtkWidget*>*>(v)->push_back(k); }, &ws);
+    for (size_t i = 0; i < std::min(cs.size(), ws.size()); ++i)
+        if (G_OBJECT_TYPE(cs[i]) == G_OBJECT_TYPE(ws[i]))
+            StyleTreeLike(cs[i], ws[i]);
+}
+
+// A widget of W's kind, holding what W holds, styled as W ended, at W's
+// size, drawn alone (in a window of its own, off the screen) over the
+// page's white.
+plat::TBitmap32 DrawnAlone(GtkWidget* W, int Width, int Height)
+{
+    // A combo's entry is made with it, not added later.
+    GtkWidget* c = GTK_IS_COMBO_BOX(W)
+        ? GTK_WIDGET(g_object_new(G_OBJECT_TYPE(W), "has-entry", gtk_combo_box_get_has_entry(GTK_COMBO_BOX(W)), nullptr))
+        : GTK_WIDGET(g_object_new(G_OBJECT_TYPE(W), nullptr));
+    if (GTK_IS_SPIN_BUTTON(W)) {
+        GtkAdjustment* a = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(W));
+        gtk_spin_button_set_adjustment(GTK_SPIN_BUTTON(c),
+            gtk_adjustment_new(gtk_adjustment_get_value(a), gtk_adjustment_get_lower(a), gtk_adjustment_get_upper(a),
+                gtk_adjustment_get_step_increment(a), gtk_adjustment_get_page_increment(a), 0));
+        gtk_spin_button_set_digits(GTK_SPIN_BUTTON(c), gtk_spin_button_get_digits(GTK_SPIN_BUTTON(W)));
+    }
+    if (GTK_IS_ENTRY(W)) {
+        gtk_entry_set_text(GTK_ENTRY(c), gtk_entry_get_text(GTK_ENTRY(W)));
+        gtk_entry_set_has_frame(GTK_ENTRY(c), gtk_entry_get_has_frame(GTK_ENTRY(W)));
+        gtk_entry_set_width_chars(GTK_ENTRY(c), gtk_entry_get_width_chars(GTK_ENTRY(W)));
+        for (GtkEntryIconPosition at : { GTK_ENTRY_ICON_PRIMARY, GTK_ENTRY_ICON_SECONDARY })
+            if (const gchar* icon = gtk_entry_get_icon_name(GTK_ENTRY(W), at))
+                gtk_entry_set_icon_from_icon_name(GTK_ENTRY(c), at, icon);
+    }
+    if (GTK_IS_TOGGLE_BUTTON(W))
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c), gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(W)));
+    if (GTK_IS_COMBO_BOX_TEXT(W)) {
+        GtkTreeModel* m = gtk_combo_box_get_model(GTK_COMBO_BOX(W));
+        GtkTreeIter it;
+        for (bool ok = gtk_tree_model_get_iter_first(m, &it); ok; ok = gtk_tree_model_iter_next(m, &it)) {
+            gchar* t = nullptr;
+            gtk_tree_model_get(m, &it, 0, &t, -1);
+            gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(c), t ? t : "");
+            g_free(t);
+        }
+        gtk_combo_box_set_active(GTK_COMBO_BOX(c), gtk_combo_box_get_active(GTK_COMBO_BOX(W)));
+        if (gtk_combo_box_get_has_entry(GTK_COMBO_BOX(W))) {
+            GtkEntry* from = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(W))), *to = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(c)));
+            gtk_entry_set_width_chars(to, gtk_entry_get_width_chars(from));
+            gtk_entry_set_text(to, gtk_entry_get_text(from));
+            // Scrolled as the field is (a text wider than the entry shows
+            // its start or its end by where the caret stands).
+            gtk_editable_set_position(GTK_EDITABLE(to), gtk_editable_get_position(GTK_EDITABLE(from)));
+        }
+    }
+    gtk_widget_set_size_request(c, Width, Height);
+    GtkWidget* win = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(win), c);
+    gtk_widget_show_all(win);
+    StyleTreeLike(c, W);
+    Pump(200);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(c, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    plat::TBitmap32 b(Width, Height);
+    const unsigned char* px = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            b.SetPixel(x, y, 0xFF000000u | reinterpret_cast<const uint32_t*>(px + y * stride)[x]);
+    cairo_surface_destroy(s);
+    gtk_widget_destroy(win);
+    return b;
+}
+
+} // namespace
+
+// Each hosted field, as the screen shows it in its rectangle, is what the
+// same GTK widget with the same contents draws alone at that size: nothing
+// of the page covers it, nothing of it is cut or moved, and it draws its
+// state as the toolkit does.
+TEST_F(PanelWindow, HostedFieldsShowAsTheSameWidgetDrawnAlone)
+{
+    TWindowFixture f(500, 300, kFieldsPage);
+    // The pointer off the fields: none of them lit.
+    ASSERT_TRUE(Xdo(f.Move(490, 290)));
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(plat::GtkLayoutOf(*f.Panel->Window())));
+    int compared = 0;
+    for (GList* l = kids; l; l = l->next) {
+        GtkWidget* w = GTK_WIDGET(l->data);
+        // Not yet the drop-down: its entry, narrower than its text, shows
+        // the text's start on the screen and none drawn alone.
+        if (!gtk_widget_get_visible(w) || GTK_IS_COMBO_BOX(w))
+            continue;
+        GtkAllocation a {};
+        gtk_widget_get_allocation(w, &a);
+        ASSERT_GT(a.width, 0);
+        ASSERT_GT(a.height, 0);
+        const plat::TPoint o = f.Panel->Window()->ClientToScreen(plat::TPoint(a.x, a.y));
+        const plat::TBitmap32 shown = CaptureScreen(plat::TRect(o.X, o.Y, o.X + a.width, o.Y + a.height));
+        const plat::TBitmap32 alone = DrawnAlone(w, a.width, a.height);
+        // Text and edges anti-aliased alike; a caret or focus ring would
+        // differ, and there is none (the panel holds the focus).
+        EXPECT_LE(Differences(shown, alone, 8), a.width * a.height / 50)
+            << G_OBJECT_TYPE_NAME(w) << " at " << a.x << "," << a.y << " " << a.width << "x" << a.height;
+        ++compared;
+    }
+    g_list_free(kids);
+    EXPECT_EQ(compared, 3);
 }

@@ -567,3 +567,130 @@ TEST(FontService, WorksFromManyThreads)
         t.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+namespace {
+
+// Liberation Sans has no ▸ (U+25B8) or ▾ (U+25BE); DejaVu Sans has both.
+TFontHandle Liberation()
+{
+    return TFontService::Default().Resolve(u"Liberation Sans");
+}
+
+} // namespace
+
+TEST(FontFallback, CharactersAFaceLacksComeFromAnInstalledFaceThatHasThem)
+{
+    const TFontHandle own = Liberation();
+    ASSERT_EQ(own->FamilyName(), u"Liberation Sans");
+    ASSERT_FALSE(own->HasChar(0x25B8));
+    const TFontHandle other = TFontService::Default().FallbackFace(*own, 0x25B8);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->HasChar(0x25B8));
+    EXPECT_EQ(TFontService::Default().FallbackFace(*own, 0x25B8), other); // kept, not searched again
+
+    const String text = u"a\u25B8 b\u25BE";
+    const TGlyphRun run = own->ShapeTextWithFallback(text, 16);
+    for (const TShapedGlyph& g : run.Glyphs)
+        EXPECT_NE(g.GlyphId, 0u);
+    // a | ▸ | " b" | ▾: the blank and b stay in the page's font.
+    ASSERT_EQ(run.Faces.size(), 4u);
+    const uint32_t starts[] = { 0, 1, 2, 4 }, lengths[] = { 1, 1, 2, 1 };
+    size_t glyph = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const TGlyphRunFace& piece = run.Faces[k];
+        EXPECT_EQ(piece.TextStart, starts[k]);
+        EXPECT_EQ(piece.TextLength, lengths[k]);
+        EXPECT_EQ(piece.FirstGlyph, glyph);
+        EXPECT_EQ(piece.Face, k % 2 ? other : nullptr);
+        glyph += piece.GlyphCount;
+    }
+    EXPECT_EQ(glyph, run.Glyphs.size());
+    EXPECT_EQ(run.Glyphs[1].GlyphId, other->ShapeText(u"\u25B8", 16).Glyphs[0].GlyphId);
+    EXPECT_EQ(run.Glyphs[1].Cluster, 1u);
+
+    // Measured as drawn: each piece at its own face's advances.
+    const double pieces = own->MeasureText(u"a", 16) + other->MeasureText(u"\u25B8", 16)
+        + own->MeasureText(u" b", 16) + other->MeasureText(u"\u25BE", 16);
+    EXPECT_NEAR(run.Width, pieces, 1e-9);
+    EXPECT_NEAR(own->MeasureTextWithFallback(text, 16), pieces, 1e-9);
+    EXPECT_NEAR(own->MeasureTextWithFallback(text, 32), 2 * pieces, 1e-9);
+    for (size_t i = 1; i < run.Glyphs.size(); ++i)
+        EXPECT_NEAR(run.Glyphs[i].X, run.Glyphs[i - 1].X + run.Glyphs[i - 1].Advance, 1e-9);
+    // The face's own forms keep to its glyphs: the missing-glyph box.
+    const TGlyphRun plain = own->ShapeText(text, 16);
+    EXPECT_TRUE(plain.Faces.empty());
+    EXPECT_EQ(plain.Glyphs[1].GlyphId, 0u);
+    EXPECT_DOUBLE_EQ(own->MeasureText(text, 16), plain.Width);
+    EXPECT_NE(own->MeasureText(text, 16), own->MeasureTextWithFallback(text, 16));
+}
+
+TEST(FontFallback, TextsTheFaceCoversAndCharactersNoFaceHasStayInTheFace)
+{
+    const TFontHandle own = Liberation();
+    // Measured first through the face's own form and then with fallback,
+    // and the other way round: each answers its own width.
+    for (const String& text : { String(u"Hello"), String(u"Hello, world."), String(u"\u00e9t\u00e9 \u2014 \u0431") }) {
+        const TGlyphRun run = own->ShapeTextWithFallback(text, 16);
+        EXPECT_TRUE(run.Faces.empty());
+        EXPECT_DOUBLE_EQ(run.Width, own->ShapeText(text, 16).Width);
+        EXPECT_DOUBLE_EQ(own->MeasureTextWithFallback(text, 16), own->MeasureText(text, 16));
+    }
+    // U+0378 is unassigned: no face has it, and it stays the box.
+    EXPECT_FALSE(TFontService::Default().FallbackFace(*own, 0x0378));
+    const TGlyphRun none = own->ShapeTextWithFallback(u"a\u0378", 16);
+    EXPECT_TRUE(none.Faces.empty());
+    ASSERT_EQ(none.Glyphs.size(), 2u);
+    EXPECT_EQ(none.Glyphs[1].GlyphId, 0u);
+    // Control characters have nothing to fall back on.
+    EXPECT_TRUE(own->ShapeTextWithFallback(u"a\tb", 16).Faces.empty());
+}
+
+TEST(FontFallback, ClustersStayWholeInTheirFace)
+{
+    const TFontHandle own = Liberation();
+    const TFontHandle other = TFontService::Default().FallbackFace(*own, 0x25B8);
+    ASSERT_TRUE(other);
+    // A combining acute after ▸ goes with it, though the page's font has
+    // the accent too; a character beyond the BMP counts two units.
+    const TGlyphRun marked = own->ShapeTextWithFallback(u"\u25B8\u0301x", 16);
+    ASSERT_EQ(marked.Faces.size(), 2u);
+    EXPECT_EQ(marked.Faces[0].TextLength, 2u);
+    EXPECT_EQ(marked.Faces[0].Face, other);
+    ASSERT_FALSE(own->HasChar(0x1F600));
+    const TGlyphRun emoji = own->ShapeTextWithFallback(u"a\U0001F600b", 16);
+    ASSERT_EQ(emoji.Faces.size(), 3u);
+    EXPECT_EQ(emoji.Faces[1].TextStart, 1u);
+    EXPECT_EQ(emoji.Faces[1].TextLength, 2u);
+    EXPECT_EQ(emoji.Glyphs.back().Cluster, 3u);
+    EXPECT_NE(emoji.Glyphs[1].GlyphId, 0u);
+    // Right-to-left text comes in visual order: the pieces too.
+    const TGlyphRun rtl = own->ShapeTextWithFallback(u"\u05d0\u25B8\u05d1", 16);
+    ASSERT_EQ(rtl.Faces.size(), 3u);
+    EXPECT_EQ(rtl.Faces[0].TextStart, 2u);
+    EXPECT_EQ(rtl.Faces[2].TextStart, 0u);
+    for (size_t i = 1; i < rtl.Glyphs.size(); ++i)
+        EXPECT_GT(rtl.Glyphs[i - 1].Cluster, rtl.Glyphs[i].Cluster);
+}
+
+TEST(FontFallback, ThreadsFallingBackAtOnceAgree)
+{
+    // A face of its own (a custom one), so that no test before found its
+    // fallbacks.
+    TFontService service;
+    const TFontHandle own
+        = service.AddFontFile(u"Fallback Test", Liberation()->FileName(), Liberation()->FaceIndex());
+    const String text = u"x\u2603y\u25BE";
+    std::vector<double> widths(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < widths.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 20; ++k)
+                widths[t] = own->ShapeTextWithFallback(text, 16).Width;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_GT(widths[0], 0);
+    for (double w : widths)
+        EXPECT_DOUBLE_EQ(w, widths[0]);
+    EXPECT_EQ(own->ShapeTextWithFallback(text, 16).Faces.size(), 4u);
+}

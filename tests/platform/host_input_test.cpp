@@ -219,6 +219,46 @@ TEST(HeadlessInput, CaretBlinksOnTheHostTimersWhileFocusedAndShown)
     EXPECT_FALSE(win.CaretShown());
 }
 
+// As the desktop's entries do, the caret stops blinking, drawn, after the
+// blink timeout without input; a key or a click starts it again.
+TEST(HeadlessInput, CaretStopsBlinkingAfterTheTimeoutWithoutInput)
+{
+    auto clock = std::make_shared<TFakeClock>();
+    TClockOverride use(clock);
+    THeadlessHost host;
+    host.CaretBlinkTime = 1000;
+    host.CaretBlinkTimeout = 3;
+    auto w = host.CreateWindow(nullptr, 200, 100);
+    auto& win = static_cast<THeadlessWindow&>(*w);
+    win.CreateCaret(1, 16);
+    win.ShowCaret();
+    win.InjectFocus(true);
+    auto phases = [&](int N) {
+        std::string r;
+        for (int i = 0; i < N; ++i) {
+            clock->Advance(500);
+            host.ProcessMessages();
+            r += win.CaretVisible() ? '1' : '0';
+        }
+        return r;
+    };
+    // Three seconds of blinking, then steady and drawn.
+    EXPECT_EQ(phases(10), "0101011111");
+    // A key blinks it again, counted from the key.
+    win.KeyDown(vk::Shift, {});
+    EXPECT_EQ(phases(8), "01010111");
+    win.MouseDown(mbLeft, {}, 5, 5);
+    EXPECT_EQ(phases(2), "01");
+    // Typing before the timeout counts anew: the caret blinks on.
+    EXPECT_EQ(phases(3), "010");
+    win.KeyPress(u'a');
+    EXPECT_EQ(phases(5), "10101");
+    // 0: blinks for as long as it shows.
+    host.CaretBlinkTimeout = 0;
+    win.SetCaretPos(1, 1);
+    EXPECT_EQ(phases(12), "010101010101");
+}
+
 TEST(HeadlessInput, ClosingASecondWindowLeavesTheLoopRunning)
 {
     THeadlessHost host;

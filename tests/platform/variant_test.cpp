@@ -224,6 +224,35 @@ TEST(Variant, ArraysAreValuesCopiedOnChange)
     EXPECT_THROW(a.Element(3), ERangeError);
 }
 
+TEST(Variant, TextsAreSharedUntilOneChanges)
+{
+    Variant a(String(u"a text longer than a short string's buffer"));
+    Variant b = a;
+    EXPECT_FALSE(a.OwnsTextAlone());
+    b.RawStringRef() += u"!";
+    EXPECT_EQ(a.AsString(), u"a text longer than a short string's buffer");
+    EXPECT_EQ(b.AsString(), u"a text longer than a short string's buffer!");
+    EXPECT_TRUE(a.OwnsTextAlone());
+    // A number written over a text lets the text go; a text over a number
+    // takes it back.
+    b.SetRawInt(5);
+    b.Retype(varInteger);
+    EXPECT_EQ(b.AsInteger(), 5);
+    EXPECT_EQ(b.RawString(), u"");
+    b = a;
+    a = Variant(int32_t(1));
+    EXPECT_EQ(b.AsString(), u"a text longer than a short string's buffer");
+    // An empty text over a text of its own keeps the buffer for the next.
+    const size_t room = b.RawStringRef().capacity();
+    b = Variant(String());
+    EXPECT_EQ(b.VType(), varUString);
+    EXPECT_EQ(b.RawStringRef().capacity(), room);
+    EXPECT_EQ(Variant::FromAnsi(u"\u0100b").AsString(), u"?b");
+    Variant& same = b;
+    b = same;
+    EXPECT_EQ(b.AsString(), u"");
+}
+
 TEST(Variant, ObjectReferencesAreHandlesThatGoStale)
 {
     auto* o = new TObject;

@@ -169,6 +169,41 @@ TEST(DXText, InkStaysInTheMeasuredBox)
     }
 }
 
+// Liberation Sans has no ▸ or ▾: they come from DejaVu Sans, measured and
+// drawn as that font draws them, never as the missing-glyph box.
+TEST(DXText, CharactersTheFontLacksComeFromAFontThatHasThem)
+{
+    TQzTextStyle style;
+    style.Color = 0xFF000000u;
+    TQzFont* liberation = DXClass()->SharedFontCollection()->GetFont(u"Liberation Sans", 40, {});
+    TQzFont* dejavu = DXClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 40, {});
+    ASSERT_FALSE(static_cast<TQzFontDX*>(liberation)->Face()->HasChar(0x25B8));
+    // The pixels of the text drawn with its baseline at y = 50.
+    auto drawn = [&](const char16_t* text, TQzFont* font) {
+        TBitmapScene s(200, 80);
+        s.Canvas->DrawString(text, plat::TRectF(10, 50 - font->Ascent, 190, 80), font, style, 1, -1);
+        const plat::TBitmap32& b = s.End();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                pixels.push_back(b.Pixel(x, y));
+        return pixels;
+    };
+    for (const char16_t* text : { u"\u25B8", u"\u25BE", u"\u25B8\u25BE" }) {
+        EXPECT_FLOAT_EQ(DXClass()->MeasureString(text, liberation, style, 1, 1, -1),
+            DXClass()->MeasureString(text, dejavu, style, 1, 1, -1));
+        EXPECT_EQ(drawn(text, liberation), drawn(text, dejavu));
+    }
+    // Mixed with the font's own letters, each piece at its own advances.
+    const float mixed = DXClass()->MeasureString(u"a\u25B8b", liberation, style, 1, 1, -1);
+    EXPECT_FLOAT_EQ(mixed,
+        DXClass()->MeasureString(u"a", liberation, style, 1, 1, -1)
+            + DXClass()->MeasureString(u"\u25B8", dejavu, style, 1, 1, -1)
+            + DXClass()->MeasureString(u"b", liberation, style, 1, 1, -1));
+    const std::vector<uint32_t> withBox = drawn(u"a\u0378b", liberation);
+    EXPECT_NE(drawn(u"a\u25B8b", liberation), withBox);
+}
+
 TEST(DXText, SpacingGoesAfterEachCharacter)
 {
     TQzTextStyle style;

@@ -1,6 +1,7 @@
 // The image converter: the pixel formats of each source, encoding at each
 // depth, colour keys, documents to PNG under the fit rules and to paged SVG,
-// SVG to a PDF page, and its registration at start-up.
+// SVG to a PDF page, and its registration at start-up. Metafiles are
+// metafile_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -376,10 +377,6 @@ TEST(ImageConverter, SVGtoEMFGivesAPDFPage)
         u"<html><body style=\"margin:0\"><div style=\"height:120px;background:#00f\"></div></body></html>", w, h);
     EXPECT_EQ(h, 120);
     EXPECT_EQ(Text(pdf).rfind("%PDF-", 0), 0u);
-
-    TQzBytes pict = Bytes("whatever");
-    EXPECT_EQ(conv.EMFtoSVG(nullptr, pict, 10, 10, u"", false), u"");
-    EXPECT_EQ(conv.WMZtoSVG(nullptr, pict, 10, 10, u""), u"");
 }
 
 TEST(ImageConverter, RegisteredAtStartUp)

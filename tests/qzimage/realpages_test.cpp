@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "imagetest.h"
 #include "oracle/oraclefixture.h"
 #include "oracle/pixeldiff.h"
 #include "qzclasses/classesunit.h"
 #include "qztables/tablesunit.h"
+#include "htmldraw/document/browsersheet.h"
+#include "platform/graphics/imagecodecs.h"
 
 namespace qz::test {
 namespace {
@@ -183,6 +189,94 @@ TEST(RealPages, FormFieldsPaintTheirValuesWithoutAHost)
             EXPECT_LT(blueTop, 30) << c.Name << ": one line high";
         }
     }
+}
+
+// Whole pages of Debian documentation packages as the tools show them
+// (the browser's default sheet, 1000 x 1400), beside Chromium's
+// screenshots of the same files (tests/data/realpages/<name>.png, recorded
+// by scripts/oracle/record_page_pictures.py, with the page's scripts run
+// as a browser runs them; ours runs none). The pictures side by side are
+// left in the test's temporary folder.
+struct TPicturePage {
+    const char* Name;
+    const char* File; // under /usr/share/doc
+    double Reached; // the layout figure this page keeps at least
+    // What stays different because Chromium runs the page's scripts.
+    std::vector<std::pair<const char*, const char*>> Scripted;
+};
+
+// The goal is 0.9 for every page. Below it still: the Python page, whose
+// top bar at this width (a fixed flex row of the menu toggle, the logo
+// and a search form) lays its form fields out over the title; the DocBook
+// page (no DOCTYPE), whose first heading's margin Chromium drops at the
+// top of the body, as quirks mode has it, and ours keeps, so that all of
+// the page sits 20 px lower.
+const TPicturePage kPicturePages[] = {
+    { "python-textwrap", "python3-doc/html/library/textwrap.html", 0.88,
+        { { "the version menu beside the logo", "switchers.js fills its empty placeholder" },
+            { "the >>> button at the top right of each interactive example",
+                "copybutton.js adds it, to hide the prompts and output" } } },
+    { "sphinx-aiosmtpd", "python3-aiosmtpd/html/intro.html", 0.99,
+        { { "the [-] box before the current page in the menu", "the theme's script adds the toggles" } } },
+    { "gidocgen-secret-item", "libsecret-1/class.Item.html", 0.98,
+        { { "the [-] buttons before each section heading", "main.js adds them to fold the sections" } } },
+    { "docbook-xsltproc", "libxslt1-dev/html/xsltproc.html", 0.77, {} },
+};
+
+class PagePictures : public testing::TestWithParam<TPicturePage> {};
+
+TEST_P(PagePictures, LookLikeChromiumsAtAGlance)
+{
+    const TPicturePage& page = GetParam();
+    const std::string file = std::string("/usr/share/doc/") + page.File;
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << file << " is not installed";
+    QzTablesEnsureStarted();
+    QzClassesEnsureStarted();
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TQzRenderRequest r;
+    r.HTML = plat::UTF8ToString(bytes);
+    r.FileName = plat::UTF8ToString(file);
+    // The packages link their sheets from shared folders (a theme's
+    // _static beside the page's folder, or Debian's shared copies).
+    r.RootFolder = u"/usr/share";
+    r.Width = 1000;
+    r.Height = 1400;
+    r.DefaultStyles = BrowserDefaultStyleSheet();
+    const plat::TBitmap32 ours = RenderHTMLToBitmap(r);
+    const plat::TBitmap32 chromium = qztest::LoadPNGFile(TestDataFolder() + "/realpages/" + page.Name + ".png");
+    const double figure = qztest::LayoutFigure(ours, chromium);
+    const std::string side = testing::TempDir() + page.Name + ".side.png";
+    plat::WriteFileBytes(plat::U(side), plat::EncodePNG(qztest::SideBySide(ours, chromium)));
+    std::cout << page.Name << ": layout figure " << figure << " (ours and Chromium's: " << side << ")\n";
+    for (const auto& [what, why] : page.Scripted)
+        std::cout << "  differs as Chromium runs the page's scripts: " << what << " (" << why << ")\n";
+    EXPECT_GE(figure, page.Reached) << side;
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, PagePictures, testing::ValuesIn(kPicturePages), [](const auto& Info) {
+    std::string name = Info.param.Name;
+    std::erase(name, '-');
+    return name;
+});
+
+// The figure itself: the same picture scores 1, the page moved down by
+// 20 px a little less, a blank page against text nothing.
+TEST(PagePictures, LayoutFigureFollowsTheInk)
+{
+    plat::TBitmap32 page(400, 600, 0xFFFFFFFF), moved(400, 600, 0xFFFFFFFF), blank(400, 600, 0xFFFFFFFF);
+    for (int line = 0; line < 20; ++line) {
+        const int width = 120 + (line * 97) % 260;
+        page.FillRect(20, 30 + line * 28, 20 + width, 44 + line * 28, 0xFF000000);
+        moved.FillRect(20, 50 + line * 28, 20 + width, 64 + line * 28, 0xFF000000);
+    }
+    EXPECT_DOUBLE_EQ(qztest::LayoutFigure(page, page), 1);
+    const double shifted = qztest::LayoutFigure(page, moved);
+    EXPECT_GT(shifted, 0.5);
+    EXPECT_LT(shifted, 0.99);
+    EXPECT_EQ(qztest::LayoutFigure(page, blank), 0);
+    EXPECT_EQ(qztest::LayoutFigure(blank, blank), 1);
 }
 
 } // namespace

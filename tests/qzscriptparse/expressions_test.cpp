@@ -168,6 +168,24 @@ TEST(Evaluation, ArithmeticStepsWrapAndKeepVariables)
     EXPECT_EQ(d.GetVar(u"z").VType(), plat::varDate);
 }
 
+TEST(Evaluation, RealArithmeticFollowsTheTypesItsVariablesTakeOn)
+{
+    // One statement run again and again while its variable holds a
+    // Double, an Integer, a numeric text and a Double again: each pass
+    // gives what the general steps give for the value it meets.
+    TQzScriptParser q(U8("begin for i := 1 to 5 do begin\n"
+                         "  if i = 1 then a := 1.5; if i = 2 then a := 3; if i = 3 then a := '4';\n"
+                         "  if i = 4 then a := 2.5; if i = 5 then a := 7;\n"
+                         "  r := a * 2.0 + 1; c := (a < 2.6) and (r > 5.0); n := a * 2;\n"
+                         "  sr := sr * 100 + r; if c then sc := sc * 10 + i; sn := sn * 100 + n end end"));
+    q.Parse();
+    q.Run();
+    EXPECT_EQ(q.GetVar(u"sr").AsDouble(), 407090615.0);
+    EXPECT_EQ(q.GetVar(u"sc").AsInteger(), 4);
+    EXPECT_EQ(q.GetVar(u"sn").AsDouble(), 306080514.0);
+    EXPECT_EQ(q.GetVar(u"n").VType(), plat::varInteger) << "Integer times Integer stays an Integer";
+}
+
 TEST(Evaluation, OrDoesNotShortCircuit)
 {
     auto p = RunScript("function mark: boolean; begin hits := hits + 1; result := false end;\n"

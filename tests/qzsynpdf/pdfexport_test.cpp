@@ -225,6 +225,23 @@ TEST(PDFExport, GlyphsKeepTheirText)
     }
 }
 
+// Characters the font lacks are drawn from a font that has them, and stay
+// text: ▸ and ▾ (not in Liberation Sans) come from DejaVu Sans, embedded
+// beside it, and pdftotext reads them back in their place.
+TEST(PDFExport, FallbackGlyphsKeepTheirTextAndFont)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TTempFolder t;
+    auto doc = Printed(u"<p style='font-family:\"Liberation Sans\"'>\u25B8 Modules \u25BEmore a\u25B8b</p>");
+    const std::string file = Save(Pages(*doc), t, "fallback.pdf");
+    EXPECT_EQ(Words(Output("pdftotext '" + file + "' -")),
+        (std::vector<std::string> { "\u25B8", "Modules", "\u25BEmore", "a\u25B8b" }));
+    const std::string fonts = Output("pdffonts '" + file + "'");
+    EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
+}
+
 // Links become link annotations: web and mail addresses as URIs (a script
 // address is dropped), "#id" as a named destination on the page that holds
 // the element, read back by poppler.

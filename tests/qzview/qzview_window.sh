@@ -31,6 +31,7 @@ def chunk(t, d): return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zl
 sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
     + chunk(b"IDAT", zlib.compress(b"\x00\x10\x20\x30")) + chunk(b"IEND", b""))' > "$dir/site/_static/pic.png"
 echo '<html><body>outside</body></html>' > "$dir/outside.html"
+echo '<html><body style="margin:0;background:#ff00ff">framed</body></html>' > "$dir/site/_static/frame.html"
 cat > "$dir/site/docs/page.html" <<'HTML'
 <html><head><link rel="stylesheet" href="../_static/style.css"></head>
 <body style="margin:0;font:20px sans-serif">
@@ -38,6 +39,7 @@ cat > "$dir/site/docs/page.html" <<'HTML'
 <p style="margin:0;height:30px">alpha beta gamma</p>
 <p style="margin:0;height:30px"><a href="#target" style="display:inline-block;width:100px">jump</a><a href="other.html" style="display:inline-block;width:100px">other</a><a href="../../outside.html" style="display:inline-block;width:100px">out</a></p>
 <img src="../_static/pic.png" width="20" height="20">
+<iframe src="../_static/frame.html" style="position:absolute;left:480px;top:150px;width:100px;height:60px;border:0"></iframe>
 <div style="height:1500px"></div>
 <div id="target" style="height:200px;background:#0000ff"></div>
 <div style="height:1500px"></div>
@@ -75,16 +77,18 @@ copied() {
   xclip -o -selection clipboard 2>/dev/null
 }
 
-# Without --base the sibling folder is out of reach: one line for the sheet
-# and one for the picture, and the page is unstyled.
+# Without --base the sibling folder is out of reach: one line each for the
+# sheet, the picture and the frame, and the page is unstyled.
 start
 [ "$(pixels 300,100)" = "ffffff" ] || fail "unstyled page: $(pixels 300,100) at 300,100"
 stop
 grep -c 'refused ../_static/style.css' "$dir/stderr" | grep -qx 1 || fail "no one line for the sheet: $(cat "$dir/stderr")"
 grep -c 'refused ../_static/pic.png' "$dir/stderr" | grep -qx 1 || fail "no one line for the picture: $(cat "$dir/stderr")"
+grep -c 'refused ../_static/frame.html' "$dir/stderr" | grep -qx 1 || fail "no one line for the frame: $(cat "$dir/stderr")"
 
 start --base "$dir/site"
 [ "$(pixels 300,100)" = "abcdef" ] || fail "--base: the sheet did not apply ($(pixels 300,100))"
+[ "$(pixels 530,180)" = "ff00ff" ] || fail "--base: the frame did not load ($(pixels 530,180))"
 grep -q refused "$dir/stderr" && fail "--base: refused $(cat "$dir/stderr")"
 
 # Selection: a drag over the line, a double click on a word, a triple

@@ -114,9 +114,9 @@ bool WriteWhole(const std::string& Path, const std::string& Bytes, std::string& 
 }
 
 // The printed pages First to Last (0: the last page) as a PDF document.
-std::string PrintToPDF(const qz::TQzRenderRequest& Request, int32_t First, int32_t Last)
+std::string PrintToPDF(qz::TQzRenderRequest&& Request, int32_t First, int32_t Last)
 {
-    const std::unique_ptr<qz::TQzDocument> doc = qz::LoadPrintedHTML(Request);
+    const std::unique_ptr<qz::TQzDocument> doc = qz::LoadPrintedHTML(std::move(Request));
     auto* pages = dynamic_cast<qz::TQzMetaCanvas*>(doc->Surface.get());
     if (!pages)
         throw plat::Exception(u"The document was not recorded for print");
@@ -279,7 +279,7 @@ int main(int argc, char** argv)
         qz::QzSynPdfEnsureStarted();
         std::string bytes;
         if (ext == ".pdf")
-            bytes = PrintToPDF(request, firstPage, lastPage);
+            bytes = PrintToPDF(std::move(request), firstPage, lastPage);
         else if (ext == ".svg")
             bytes = plat::StringToUTF8(qz::RenderHTMLToSVG(request));
         else {

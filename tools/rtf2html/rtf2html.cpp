@@ -4,8 +4,10 @@
 //   rtf2html [-q] INPUT.rtf [OUTPUT.html]
 //
 // INPUT "-" reads standard input; without OUTPUT the HTML goes to standard
-// output. What the conversion could not keep (a code page read as another,
-// a picture left out) is listed on standard error unless -q is given.
+// output, a whole document that says it is UTF-8. Metafile pictures become
+// SVG and bitmaps PNG, embedded. What the conversion could not keep (a code
+// page read as another, a picture left out) is listed on standard error
+// unless -q is given.
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
 #include "platform/text/ustring.h"
+#include "qzcanvas/export/docconverter.h"
+#include "qzimage/imageunit.h"
 #include "qzrtf/qzrtf.h"
 
 namespace {
@@ -49,9 +53,14 @@ int main(int argc, char** argv)
             rtf.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         else
             rtf = plat::ReadFileBytes(plat::UTF8ToString(input));
+        qz::QzImageEnsureStarted();
+        const qz::IQzImageConverterPtr converter = qz::TQzDocumentConverter::ImageConverter();
         qz::TRTFParser parser(rtf);
+        parser.ImageConverter = converter.get();
         parser.Parse();
-        const std::string html = plat::StringToUTF8(parser.HTML());
+        const std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<style>\n"
+            + plat::StringToUTF8(parser.Style()) + "\n</style></head><body>\n" + plat::StringToUTF8(parser.Body())
+            + "\n</body></html>\n";
         if (output) {
             std::FILE* f = std::fopen(output, "wb");
             if (!f || std::fwrite(html.data(), 1, html.size(), f) != html.size() || std::fclose(f) != 0) {

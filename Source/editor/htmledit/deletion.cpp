@@ -46,6 +46,10 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char)
         return;
     if (!E || !FDoc || !CanEditElement(E))
         return;
+    if (TElement* note = FootnoteOf(E)) {
+        DeleteFootnote(note);
+        return;
+    }
     if (TElement* tpl = ElementCast(E->UpTo(u"xtemplate"))) {
         // A template goes as a whole, from its start only.
         if (Char != 1 || !tpl->Parent())
@@ -71,19 +75,24 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char)
     plat::String content = t->Content();
     const bool placeholder = content == u"\u00A0";
     if (Char > int32_t(content.size()) || (placeholder && !E->NextLineElement())) {
-        JoinAfter(t);
+        if (!JoinListAfter(t))
+            JoinAfter(t);
         return;
     }
     if (Char < 1)
         Char = 1;
     TElement* block = BlockOf(t);
-    DocChanged(t->Parent(), eopBackspace);
     size_t n = 1;
     const char16_t c = content[size_t(Char - 1)];
     if (size_t(Char) < content.size()
         && ((c >= 0xD800 && c <= 0xDBFF && content[size_t(Char)] >= 0xDC00 && content[size_t(Char)] <= 0xDFFF)
             || (c == u'\r' && content[size_t(Char)] == u'\n')))
         n = 2;
+    // The last character of the document's last text takes the formatting
+    // around it along: the step then covers the block.
+    const bool lastOfAll = block && content.size() == n && !t->NextLineElement();
+    DocChanged(lastOfAll ? block : t->Parent(), eopBackspace);
+    bool dissolve = false;
     content.erase(size_t(Char - 1), n);
     if (content.empty()) {
         // An empty block keeps a placeholder so that it stays and holds
@@ -91,6 +100,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char)
         t->SetAndPrepareContent(plat::String());
         if (block && IsEmptyBlock(block)) {
             content = u"\u00A0";
+            dissolve = lastOfAll;
         } else {
             TElement* prev = t->PreviousLineElement();
             TElement* next = t->NextLineElement();
@@ -110,6 +120,10 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char)
     t->SetAndPrepareContent(content);
     if (fCurrent == t)
         Caret.CurrentChar = std::min(Caret.CurrentChar, int32_t(content.size()) + 1);
+    if (dissolve) {
+        DissolveLoneFormatting(t);
+        Refresh(true);
+    }
     RelayoutAround(t);
     if (AfterChange)
         AfterChange(this);
@@ -198,9 +212,12 @@ void THtmlEditor::DeletePreviousChar()
             return;
         }
     }
-    // At the start of a line element: not across a cell, a rule before the
-    // caret goes, else the caret steps back and what it passed goes (the
-    // join). At the very start of the document nothing happens.
+    // At the start of a line element: the first item of a list leaves it;
+    // not across a cell; a rule before the caret goes, else the caret steps
+    // back and what it passed goes (the join). At the very start of the
+    // document nothing happens.
+    if (BackspaceOutOfList())
+        return;
     TElement* prev = fCurrent->PreviousLineElement();
     if (!prev)
         return;

@@ -3,6 +3,7 @@
 // tree.
 
 #include "htmldraw/element/textelement.h"
+#include "htmledit/edithelpers_p.h"
 
 namespace qz::editdetail {
 
@@ -32,6 +33,22 @@ inline TElement* LastDescendant(TElement* E)
         else
             break;
     return e;
+}
+
+// The first line element inside Block (Block itself not counted), nil
+// when none.
+inline TElement* FirstLineElementIn(TElement* Block)
+{
+    for (TElement* e = Block->NextElement(); e && IsInside(Block, e); e = e->NextElement())
+        if (e->IsLineElement())
+            return e;
+    return nullptr;
+}
+
+// The caret position after the last character of a line element.
+inline int32_t EndCharOf(TElement* E)
+{
+    return E->IsText() && !E->IsLineBreak() ? int32_t(static_cast<TTextElement*>(E)->Content().size()) + 1 : 2;
 }
 
 } // namespace qz::editdetail

@@ -10,6 +10,7 @@
 namespace qz {
 
 using editdetail::FirstCharOf;
+using editdetail::FirstLineElementIn;
 using editdetail::IsInside;
 
 namespace {
@@ -19,14 +20,6 @@ TElement* BlockOfCaret(TElement* E)
     for (TElement* p = E->Parent(); p; p = p->Parent())
         if (editdetail::IsBlockLevel(p) || p->Tag() == u"body")
             return p;
-    return nullptr;
-}
-
-TElement* FirstLineElementIn(TElement* Block)
-{
-    for (TElement* e = Block->NextElement(); e && IsInside(Block, e); e = e->NextElement())
-        if (e->IsLineElement())
-            return e;
     return nullptr;
 }
 

@@ -10,6 +10,7 @@ namespace qz {
 
 void THtmlEditor::DocChanged(TElement* TopElement, TQzEditorOperation AOperation, bool ClearRedo)
 {
+    WithdrawImePreedit();
     if (TopElement)
         History->PushState(TopElement, AOperation);
     if (ClearRedo)

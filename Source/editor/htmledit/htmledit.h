@@ -6,5 +6,6 @@
 #include "htmledit/editortypes.h"
 #include "htmledit/elementhandle.h"
 #include "htmledit/htmleditor.h"
+#include "htmledit/outsidehtml.h"
 #include "htmledit/templatestorage.h"
 #include "htmledit/textstyle.h"

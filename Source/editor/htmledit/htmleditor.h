@@ -25,6 +25,8 @@ namespace qz {
 class TTextElement;
 class TDocSelection;
 class TQzEditorSchema;
+class THtmlAnalyzer;
+class THtmlNode;
 
 // A control told of every caret move (an edit combo of the toolbars).
 class IQzEditNotify {
@@ -189,13 +191,17 @@ public:
     virtual void DoEnter();
     virtual void DoExit();
     plat::TShiftState LastShiftState() const { return fLastShiftState; }
-    // The input method's composition: the caret hides while it runs; the
-    // result is typed into the text at the caret as one typing step.
+    // The input method's composition: the caret hides while it runs and
+    // the pre-edit shows in the page after it; the result is typed into
+    // the text at the caret as one typing step.
     void ImeStartComposition();
     void ImeComposition(const plat::String& PreEdit, int Cursor);
     void ImeResult(const plat::String& Text);
     void ImeEndComposition();
     const plat::String& ImeText() const { return fIMEList; }
+    // Takes the pre-edit out of the page, the caret's text whole again;
+    // every change of the tree does this first.
+    void WithdrawImePreedit();
 
     // ---- Typing (typing.cpp) and the shared tree operations (treeops.cpp) ----
 
@@ -241,6 +247,28 @@ public:
     // Deletes what the selection covers as one step; the caret ends where
     // it started.
     void DeleteSelection();
+    // Removes a footnote whole, as one step (deleterules.cpp).
+    void DeleteFootnote(TElement* F);
+
+    // ---- HTML from outside (outsidehtml.cpp) ----
+
+    // Outside HTML is cleaned before it enters (see CleanOutsideHtml);
+    // callers whose HTML is the program's own may turn that off.
+    bool CleanPastedHTML = true;
+    // Inserts a fragment at the caret as one undo step: the first element
+    // of the inserted content (the body when it became the whole
+    // document), nil when nothing was inserted. EHtmlEditorException
+    // "Document is not created" without a document.
+    TElement* AddHTMLAtCursor(const plat::String& HTML);
+    // Before and After into the caret's text; the caret ends between them.
+    void InsertTextAtCaret(const plat::String& Before, const plat::String& After);
+    // The sibling nodes First to Last at the caret as inline content.
+    TElement* InsertInlineRun(THtmlNode* First, THtmlNode* Last);
+    // The fragment's blocks, the caret's block split around them.
+    TElement* InsertBlocks(THtmlAnalyzer& A);
+    // Dissolves the elements below Node that the schema forbids where
+    // they land.
+    void RemoveDisallowedTags(TElement* Node);
 
     // ---- Change tracking (changetracking.cpp) ----
 
@@ -298,6 +326,10 @@ public:
     void ResetSelection();
     void SelectAll();
     void SelectWordAtCursor();
+    // The first run of visible texts after FromElement (the document start
+    // without one) whose computed style agrees with the CSS declarations;
+    // the selection stays when no text agrees (selectbystyle.cpp).
+    void SelectTextbyStyle(const plat::String& CSS, TElement* FromElement);
     TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
     // What the selection covers in client pixels; the caret's pixel
     // without one; empty without either.
@@ -329,6 +361,12 @@ private:
     bool fDirectionLeft = false;
     bool fImeComposing = false;
     plat::String fIMEList;
+    // The pre-edit shown at the caret (imepreedit.cpp): its own text, the
+    // caret's text it stands after and, when it cut that text, the rest
+    // after it and the text's whole content.
+    TQzElementHandle fPreeditShown { Handles }, fPreeditText { Handles }, fPreeditRest { Handles };
+    plat::String fPreeditOriginal;
+    void ShowImePreedit(const plat::String& PreEdit);
     std::vector<IQzEditNotify*> Subscribers;
     std::unique_ptr<TQzEditorSchema> fEditorSchema;
     plat::TRect fLastDragCursorPos { -1, -1, -1, -1 };
@@ -341,6 +379,8 @@ private:
     TElement* SplitBlockBefore(TElement* Block, TElement* Point);
     void ApplyDirection(bool Ltr);
     void SelectAllByKey();
+    // A sign a shortcut types, as typing does.
+    void TypeSymbol(char16_t C);
     bool CaretVertical(bool Down);
     TElement* LineElementAfterTable(TElement* Table, bool& Created);
     void PlaceSystemCaret();
@@ -360,6 +400,15 @@ private:
     void RefreshAround(TElement* Block);
     // The table that table drawing made and now sizes.
     TQzElementHandle fTableDrawElement;
+    // Deleting rules (deleterules.cpp).
+    TElement* FootnoteOf(TElement* E);
+    void DissolveLoneFormatting(TElement* E);
+    bool JoinListAfter(TElement* E);
+    bool BackspaceOutOfList();
+    void DeleteEverything();
+    void DeleteSelectedCells();
+    TElement* DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks);
+    void FilterInserted(TElement* Node, TElement* Receiver);
 };
 
 } // namespace qz

@@ -1,7 +1,7 @@
 // The keyboard side: the shortcut map of key-down, the keys of key-press,
-// focus and the platform caret. Rows whose commands belong to typing,
-// deleting, formatting, the clipboard and spelling are not bound here: the
-// keys do nothing until those commands exist.
+// focus and the platform caret. Rows whose commands belong to formatting,
+// the clipboard and spelling are not bound here: the keys do nothing until
+// those commands exist.
 
 #include <algorithm>
 
@@ -13,16 +13,17 @@ namespace qz {
 
 namespace {
 
-constexpr uint16_t vkLShift = 160, vkRShift = 161, vkLControl = 162, vkRControl = 163;
-
+// The host reports the side of a modifier key (LShift .. RMenu) where it
+// knows it, the plain key (Shift, Control, Menu) where it does not: the
+// rows of the key table take both.
 bool IsShiftKey(uint16_t K)
 {
-    return K == plat::vk::Shift || K == vkLShift || K == vkRShift;
+    return plat::vk::PlainKey(K) == plat::vk::Shift;
 }
 
 bool IsControlKey(uint16_t K)
 {
-    return K == plat::vk::Control || K == vkLControl || K == vkRControl;
+    return plat::vk::PlainKey(K) == plat::vk::Control;
 }
 
 } // namespace
@@ -55,7 +56,9 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     // cancels that.
     if ((IsShiftKey(Key) && ctrl) || (IsControlKey(Key) && shift)) {
         fDirectionPending = true;
-        fDirectionLeft = Key == vkLShift || FHost.KeyPressed(vkLShift) || (Key == plat::vk::Shift && !FHost.KeyPressed(vkRShift));
+        // A Shift of no known side counts as the left one.
+        fDirectionLeft = Key == plat::vk::LShift || FHost.KeyPressed(plat::vk::LShift)
+            || (Key != plat::vk::RShift && !FHost.KeyPressed(plat::vk::RShift));
         return;
     }
     if (!IsShiftKey(Key) && !IsControlKey(Key))
@@ -124,6 +127,28 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
             UpdateCaret();
         }
         break;
+    case plat::vk::Space:
+        if (ctrl && shift && CanEdit()) {
+            TypeSymbol(0xA0);
+            Key = 0;
+        }
+        break;
+    case u'C':
+    case u'R':
+    case u'T':
+        // Ctrl+Alt (never AltGr, which adds neither) types the sign; the
+        // key is spent so that nothing else types it.
+        if (ctrl && alt && CanEdit()) {
+            TypeSymbol(Key == u'C' ? 0x00A9 : Key == u'R' ? 0x00AE : 0x2122);
+            Key = 0;
+        }
+        break;
+    case plat::vk::OemMinus:
+        if (ctrl && CanEdit()) {
+            TypeSymbol(alt ? 0x2014 : 0x2013);
+            Key = 0;
+        }
+        break;
     case u'0':
         if (ctrl)
             SetScale(100);
@@ -143,10 +168,24 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     case plat::vk::Subtract:
         if (Shift == plat::TShiftState { plat::ssCtrl })
             SetScale(std::max(Scale() - 10, 10));
+        // The keypad's minus types the dashes too (the "-" it would type
+        // with Shift is not typed again: see KeyPress).
+        if (CanEdit() && ((ctrl && alt) || shift)) {
+            TypeSymbol(ctrl && alt ? 0x2014 : 0x2013);
+            Key = 0;
+        }
         break;
     default:
         break;
     }
+}
+
+void THtmlEditor::TypeSymbol(char16_t C)
+{
+    // Typed with Shift held, the character would start a selection.
+    ShiftElement = nullptr;
+    AddChar(C);
+    ShiftElement = nullptr;
 }
 
 void THtmlEditor::SelectAllByKey()
@@ -211,6 +250,10 @@ void THtmlEditor::KeyPress(char16_t& Key)
     if (!fCurrent)
         return;
     const bool ctrl = FHost.KeyPressed(plat::vk::Control), shift = FHost.KeyPressed(plat::vk::Shift);
+    // The left Alt (a plain Alt counts as it), not AltGr: the key is a
+    // shortcut's, not a character to type.
+    const bool leftAlt = FHost.KeyPressed(plat::vk::LMenu)
+        || (FHost.KeyPressed(plat::vk::Menu) && !FHost.KeyPressed(plat::vk::RMenu));
     if (Key == u'-' && shift)
         return;
     switch (Key) {
@@ -254,7 +297,7 @@ void THtmlEditor::KeyPress(char16_t& Key)
     default:
         // Printable characters are typed; the other control characters
         // are commands of their own.
-        if (Key >= 32 && !ctrl && CanEdit())
+        if (Key >= 32 && !ctrl && !leftAlt && CanEdit())
             AddChar(Key);
         break;
     }
@@ -275,6 +318,12 @@ void THtmlEditor::DoExit()
 {
     if (fCaretVisible)
         ShowEditorCaret(false);
+    // The page keeps no pending text while another window works; a
+    // composition that goes on shows its next pre-edit again.
+    if (fPreeditShown) {
+        WithdrawImePreedit();
+        Repaint();
+    }
     if (FDoc)
         FDoc->ForceFullRepaint = false;
     fCaretVisible = false;
@@ -316,6 +365,9 @@ void THtmlEditor::PlaceSystemCaret()
 void THtmlEditor::ImeStartComposition()
 {
     fImeComposing = true;
+    // The keys that started it (Ctrl+Shift+U) are the method's, not a
+    // direction change on their release.
+    fDirectionPending = false;
     if (FWindow) {
         FWindow->HideCaret();
         PlaceImeWindow();
@@ -324,10 +376,10 @@ void THtmlEditor::ImeStartComposition()
 
 void THtmlEditor::ImeComposition(const plat::String& PreEdit, int Cursor)
 {
-    // The input method shows its pre-edit text in its own window at the
-    // caret; the document changes only with the result.
+    // The caret stays before the pre-edit, where the result goes.
     fIMEList = PreEdit;
     (void)Cursor;
+    ShowImePreedit(PreEdit);
     PlaceImeWindow();
 }
 
@@ -335,10 +387,19 @@ void THtmlEditor::ImeResult(const plat::String& Text)
 {
     plat::String s = Text.substr(0, Text.find(u'\0'));
     fIMEList.clear();
+    WithdrawImePreedit();
     if (fReadOnly || s.empty() || !FDoc)
         return;
     if (!fCurrent)
         CaretStart();
+    if (fCurrent && fCurrent->IsLineBreak() && CanEditElement(fCurrent)) {
+        DocChanged(fCurrent->Parent(), eopOther);
+        AddString(s);
+        UpdateCaret();
+        Repaint();
+        PlaceImeWindow();
+        return;
+    }
     if (!CurrentIsText() || fCurrent->IsLineBreak() || !CanEditElement(fCurrent)) {
         PlaceImeWindow();
         return;
@@ -369,6 +430,10 @@ void THtmlEditor::ImeEndComposition()
 {
     fImeComposing = false;
     fIMEList.clear();
+    if (fPreeditShown) {
+        WithdrawImePreedit();
+        Repaint();
+    }
     if (HasFocus() && fCaretVisible)
         ShowEditorCaret(true);
 }

@@ -15,6 +15,24 @@ using namespace editdetail;
 
 namespace {
 
+// Runs the steps of a word move with the caret's placement held back, then
+// places it once where they ended; a step that throws still ends the hold.
+template <class F> void WordMove(THtmlEditor& Ed, F&& Steps)
+{
+    const bool was = Ed.CaretDisabled();
+    Ed.DisableCaret();
+    try {
+        Steps();
+    } catch (...) {
+        if (!was)
+            Ed.EnableCaret();
+        throw;
+    }
+    if (!was)
+        Ed.EnableCaret();
+    if (Ed.Current())
+        Ed.CarettoElement(Ed.Current(), Ed.Caret.CurrentChar, true, false);
+}
 
 bool IsSeparator(char16_t c)
 {
@@ -348,9 +366,7 @@ bool THtmlEditor::CaretPrevious()
 void THtmlEditor::CaretNextWord()
 {
     TQzLineBlock* line = CurrentRun(true);
-    const bool was = fCaretDisabled;
-    fCaretDisabled = true;
-    try {
+    WordMove(*this, [&] {
         if (CaretNext()) {
             const char16_t c = CharAtCursor();
             if (c == 0 || IsSeparator(c)) {
@@ -373,20 +389,12 @@ void THtmlEditor::CaretNextWord()
                 }
             }
         }
-    } catch (...) {
-        fCaretDisabled = was;
-        throw;
-    }
-    fCaretDisabled = was;
-    if (fCurrent)
-        CarettoElement(fCurrent, Caret.CurrentChar, true, false);
+    });
 }
 
 void THtmlEditor::CaretPreviousWord()
 {
-    const bool was = fCaretDisabled;
-    fCaretDisabled = true;
-    try {
+    WordMove(*this, [&] {
         if (CaretPrevious()) {
             TQzLineBlock* line = CurrentRun(true);
             bool ok = true;
@@ -405,13 +413,7 @@ void THtmlEditor::CaretPreviousWord()
                 ok = CaretPrevious();
             }
         }
-    } catch (...) {
-        fCaretDisabled = was;
-        throw;
-    }
-    fCaretDisabled = was;
-    if (fCurrent)
-        CarettoElement(fCurrent, Caret.CurrentChar, true, false);
+    });
 }
 
 bool THtmlEditor::CaretDown()

@@ -24,8 +24,16 @@ bool IsPlainText(TElement* E)
 
 void THtmlEditor::DeleteSelection()
 {
-    if (!Selected() || TrackedDeleteSelection() || FDoc->Selection->CellMode)
+    if (!Selected() || TrackedDeleteSelection())
         return;
+    if (FDoc->Selection->AllSelected()) {
+        DeleteEverything();
+        return;
+    }
+    if (FDoc->Selection->CellMode) {
+        DeleteSelectedCells();
+        return;
+    }
     TDocSelection& sel = *FDoc->Selection;
     TElement* s = sel.RealStartElement();
     TElement* e = sel.RealEndElement();

@@ -393,7 +393,7 @@ bool TRTFParser::ControlWord(const TRTFToken& T)
             if (FState->Span.Values(name) != *value)
                 Put(FState->Span, name, *value);
     } else if (w == "pntext")
-        SkipGroup();
+        ; // the marker of an old-style numbered paragraph, read as its text
     else if (w == "fldinst")
         Next();
     else if (w == "htmlrtf" || w == "contextualspace")

@@ -394,7 +394,10 @@ void TRTFParser::GroupStart()
         FieldInstruction();
         return;
     }
-    if (name == "nonshppict" || name == "generator" || name == "info" || name == "footerr" || name == "headerr") {
+    // "pn" and "pnseclvl": the numbering definitions of old-style lists,
+    // whose markers "pntext" carries; older writers leave out their "*".
+    if (name == "nonshppict" || name == "generator" || name == "info" || name == "footerr" || name == "headerr"
+        || name == "pn" || name == "pnseclvl") {
         SkipGroup();
         return;
     }
@@ -740,8 +743,10 @@ plat::String TRTFParser::Style() const
 
 plat::String RTFToHTML(std::string_view Rtf, const TRTFPrepareImageEvent& PrepareImage)
 {
+    const IQzImageConverterPtr converter = TQzDocumentConverter::ImageConverter();
     TRTFParser p(Rtf);
     p.OnPrepareImage = PrepareImage;
+    p.ImageConverter = converter.get();
     p.Parse();
     return p.HTML();
 }
@@ -770,9 +775,10 @@ plat::String RTFFileToHTML(
     const plat::String& FileName, const TRTFPrepareImageEvent& PrepareImage, IQzImageConverter* AImageConverter)
 {
     const std::string bytes = plat::ReadFileBytes(FileName);
+    const IQzImageConverterPtr registered = AImageConverter ? nullptr : TQzDocumentConverter::ImageConverter();
     TRTFParser p(bytes);
     p.OnPrepareImage = PrepareImage;
-    p.ImageConverter = AImageConverter;
+    p.ImageConverter = AImageConverter ? AImageConverter : registered.get();
     p.Parse();
     return p.HTML();
 }

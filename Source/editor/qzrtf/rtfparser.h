@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "htmlcss/sheet/cssstyleset.h"
+#include "qzcanvas/export/docconverter.h"
 #include "platform/text/ustring.h"
 #include "qzrtf/rtfhtmlfilter.h"
 #include "qzrtf/rtftokenizer.h"
@@ -143,13 +144,6 @@ class TRTFParser;
 using TRTFPrepareImageEvent = std::function<void(
     TRTFParser& Sender, std::vector<uint8_t>& PictData, plat::String& Ext, int Width, int Height, int MappingMode)>;
 
-// Converts pictures the converter cannot show itself; given, metafiles
-// are left to it.
-class IQzImageConverter {
-public:
-    virtual ~IQzImageConverter() = default;
-};
-
 class TRTFParser {
 public:
     // Rtf: the RTF bytes, which must outlive the parser.
@@ -173,6 +167,8 @@ public:
     bool EmbedImages = true;
     bool LoadImages = true;
     TRTFPrepareImageEvent OnPrepareImage;
+    // Turns embedded pictures no browser shows (metafiles, bitmaps) into
+    // SVG and PNG; without one they are left out (and named in the notes).
     IQzImageConverter* ImageConverter = nullptr;
     plat::String ImageURL;
     std::vector<std::vector<uint8_t>> Pictures;
@@ -231,6 +227,10 @@ private:
     void ReadShapeInstance(struct TRTFPicture& P);
     void ReadShapeProperty(struct TRTFPicture& P);
     void ReadBackground();
+    // The bytes of a metafile or bitmap made SVG or PNG through the image
+    // converter; the media type, empty when it gives nothing. The
+    // converter's errors pass on.
+    plat::String ConvertPicture(struct TRTFPicture& P);
 
     // Text and paragraphs.
     void AddText(std::string_view Html);
@@ -306,6 +306,9 @@ private:
     int32_t FHighSurrogate = 0;
     int FOpenLists = 0; // "ul" elements written and not yet closed
 };
+
+// The entry points convert pictures through the process's image converter
+// (TQzDocumentConverter) when one is registered and none is given.
 
 // The whole conversion of RTF bytes: style element and body.
 plat::String RTFToHTML(std::string_view Rtf, const TRTFPrepareImageEvent& PrepareImage = nullptr);

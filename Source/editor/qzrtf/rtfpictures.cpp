@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "htmlpars/text/colors.h"
+#include "platform/core/exceptions.h"
+#include "qzcanvas/bitmap/bmpfile.h"
 #include "qzrtf/rtfparser.h"
 #include "qzutils/base64.h"
 
@@ -55,6 +57,33 @@ StringView MediaType(const std::vector<uint8_t>& b)
         && b[5] == 'a')
         return u"image/gif";
     return {};
+}
+
+uint32_t LE32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Where the rows of a bitmap file start: after the file header, the
+// bitmap's own header, its colour masks and its palette.
+uint32_t RowsOffset(const std::vector<uint8_t>& b)
+{
+    constexpr uint32_t file = 14;
+    if (b.size() < file + 4)
+        return file;
+    const uint32_t header = LE32(b, file);
+    if (header == 12)
+        return b.size() >= file + 12 ? file + 12 + (b[file + 10] <= 8 ? 3u << b[file + 10] : 0) : file + 12;
+    if (header < 40 || b.size() < file + 40)
+        return file + header;
+    const uint32_t bits = uint32_t(b[file + 14] | b[file + 15] << 8);
+    const uint32_t compression = LE32(b, file + 16), used = LE32(b, file + 32);
+    uint32_t offset = file + header;
+    if (header == 40 && compression == 3)
+        offset += 12;
+    if (bits <= 8)
+        offset += 4 * (used != 0 && used <= (1u << bits) ? used : 1u << bits);
+    return offset;
 }
 
 // Skips the rest of a group whose "{" was read, pushing no state.
@@ -135,8 +164,12 @@ void TRTFParser::ReadPictGroup(TRTFPicture& P)
             P.MappingMode = n;
         }
     }
-    if (P.HeaderWritten && P.Bytes.size() >= 14)
+    if (P.HeaderWritten && P.Bytes.size() >= 14) {
         PutLE32(P.Bytes, 2, uint32_t(P.Bytes.size()));
+        // The rows follow the bitmap's header and palette, not the file
+        // header: an offset of 14 would read the header as pixels.
+        PutLE32(P.Bytes, 10, RowsOffset(P.Bytes));
+    }
     GroupEnd();
 }
 
@@ -235,6 +268,28 @@ void TRTFParser::ReadShapeInstance(TRTFPicture& P)
     GroupEnd();
 }
 
+plat::String TRTFParser::ConvertPicture(TRTFPicture& P)
+{
+    const int32_t w = int32_t(P.picwgoal / 15), h = int32_t(P.pichgoal / 15);
+    if (P.Ext == u".emf" || P.Ext == u".wmf") {
+        const String svg = P.Ext == u".emf" ? ImageConverter->EMFtoSVG(nullptr, P.Bytes, w, h, {}, false)
+                                            : ImageConverter->WMZtoSVG(nullptr, P.Bytes, w, h, {});
+        if (svg.empty())
+            return {};
+        const std::string text = plat::StringToUTF8(svg);
+        P.Bytes.assign(text.begin(), text.end());
+        return u"image/svg+xml";
+    }
+    if (P.Bytes.size() < 2 || P.Bytes[0] != 'B' || P.Bytes[1] != 'M')
+        return {};
+    TQzBitmapData bitmap = ReadBMPFile(P.Bytes);
+    TQzBytes png;
+    if (!ImageConverter->EncodePNG(bitmap, png))
+        return {};
+    P.Bytes = std::move(png);
+    return u"image/png";
+}
+
 plat::String TRTFParser::ReadPicture(std::string_view GroupName)
 {
     auto next = [this] { return Next(); };
@@ -285,10 +340,6 @@ plat::String TRTFParser::ReadPicture(std::string_view GroupName)
     if (p.pichgoal == 0 && p.shpbottom != -1 && p.shptop != -1)
         p.pichgoal = p.shpbottom - p.shptop;
 
-    if (ImageConverter && (p.Ext == u".emf" || p.Ext == u".wmf")) {
-        FParaHasText = true;
-        return {};
-    }
     if (!LoadImages)
         return {};
     if (OnPrepareImage)
@@ -296,16 +347,24 @@ plat::String TRTFParser::ReadPicture(std::string_view GroupName)
 
     String src;
     if (EmbedImages) {
-        // Only bytes that are a picture a browser shows become a data URL;
-        // the rest (metafiles, bitmaps, damaged data) stays out and is
-        // named in the notes.
-        const StringView type = MediaType(p.Bytes);
+        // Only bytes that are a picture a browser shows become a data URL:
+        // metafiles and bitmaps as the converter's SVG and PNG; the rest
+        // (those without a converter, damaged data) stays out and is named
+        // in the notes.
+        String type(MediaType(p.Bytes));
+        String why = u"its format cannot be shown";
+        if (type.empty() && ImageConverter)
+            try {
+                type = ConvertPicture(p);
+            } catch (const plat::Exception& e) {
+                why = e.Message();
+            }
         if (type.empty()) {
             FNotes.push_back(u"Picture " + plat::IntToStr(FImageIndex) + u" (" + p.Ext + u", "
-                + plat::IntToStr(int64_t(p.Bytes.size())) + u" bytes) was left out: its format cannot be shown");
+                + plat::IntToStr(int64_t(p.Bytes.size())) + u" bytes) was left out: " + why);
             return {};
         }
-        src = u"data:" + String(type) + u";base64," + FastBase64Encode(p.Bytes);
+        src = u"data:" + type + u";base64," + FastBase64Encode(p.Bytes);
     } else {
         Pictures.push_back(std::move(p.Bytes));
         src = ImageURL + plat::IntToStr(int64_t(Pictures.size() - 1));

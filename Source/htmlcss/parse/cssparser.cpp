@@ -247,12 +247,18 @@ void TCSSParser::ReadMediaQuery()
     // feature the environment lacks; queries read, and those that fail.
     bool negated = false, typed = false, fails = false;
     int queries = 0, failed = 0;
+    // The query being read, as Matches tests it.
+    TCSSMediaQuery query;
     auto endQuery = [&] {
         if (negated && !typed)
             set.NotMedia.Include(cmAll);
         ++queries;
         if (fails && !negated)
             ++failed;
+        query.Negated = negated;
+        query.Fails = fails;
+        set.Queries.push_back(query);
+        query = {};
         negated = typed = fails = false;
     };
     plat::String feature;
@@ -290,12 +296,9 @@ void TCSSParser::ReadMediaQuery()
                 while (!Eof() && Current().CType != ctClosePar && !AtStatementEnd())
                     keep();
             }
-            if (feature != u"min-width" && feature != u"max-width" && feature != u"min-device-width"
-                && feature != u"max-device-width") {
-                bool known = false;
-                if (!set.ReadFeature(expression, known))
-                    fails = true;
-            }
+            bool known = false;
+            if (!set.ReadFeature(expression, known, query))
+                fails = true;
             break;
         }
         case ctClosePar:
@@ -320,10 +323,15 @@ void TCSSParser::ReadMediaQuery()
             int medium = 0;
             if (t.CType == ctIdent && TryNameToEnum(u"cm", t.Name, CSSMediaType(), medium) && medium != cmUnknown) {
                 (negated ? set.NotMedia : set.Media).Include(TCSSMedia(medium));
+                query.Types.Include(TCSSMedia(medium));
                 typed = true;
             } else if (!(t.CType == ctIdent
                            && (plat::SameTextASCII(t.Name, u"only") || plat::SameTextASCII(t.Name, u"and")))) {
-                negated = negated || (t.CType == ctIdent && plat::SameTextASCII(t.Name, u"not"));
+                const bool no = t.CType == ctIdent && plat::SameTextASCII(t.Name, u"not");
+                negated = negated || no;
+                // A word that names no type is a type no medium has.
+                if (!no)
+                    query.Types.Include(cmUnknown);
                 text += t.Name;
             }
             read();

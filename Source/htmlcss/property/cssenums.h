@@ -123,7 +123,7 @@ enum TDisplayStyle : uint8_t { QZ_DISPLAY_STYLE(QZ_CSS_ENUM_VALUE) };
 #define QZ_ELEMENT_OVERFLOW(X) X(eoVisible) X(eoHidden) X(eoScroll) X(eoAuto)
 enum TElementOverflow : uint8_t { QZ_ELEMENT_OVERFLOW(QZ_CSS_ENUM_VALUE) };
 
-#define QZ_ELEMENT_POSITION(X) X(epStatic) X(epRelative) X(epAbsolute) X(epFixed) X(epRunning)
+#define QZ_ELEMENT_POSITION(X) X(epStatic) X(epRelative) X(epAbsolute) X(epFixed) X(epRunning) X(epSticky)
 enum TElementPosition : uint8_t { QZ_ELEMENT_POSITION(QZ_CSS_ENUM_VALUE) };
 
 #define QZ_ELEMENT_RESIZE(X) X(erNone) X(erBoth) X(erHorizontal) X(erVertical)

@@ -100,7 +100,8 @@ bool ReadAmount(plat::StringView S, bool Resolution, double& Value)
 
 int32_t Pixels(double V)
 {
-    return int32_t(std::clamp(std::round(V), -2147483647.0, 2147483647.0));
+    // One short of the ends: the strict comparisons step one pixel further.
+    return int32_t(std::clamp(std::round(V), -2147483646.0, 2147483646.0));
 }
 
 // The comparison at S[I] ("<", "<=", ">", ">=", "="), moved over.
@@ -122,7 +123,7 @@ plat::StringView ReadComparison(plat::StringView S, size_t& I)
 
 } // namespace
 
-bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known)
+bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known, TCSSMediaQuery& Query)
 {
     Known = true;
     const TCSSMediaEnvironment& env = CSSMediaEnvironment();
@@ -153,10 +154,11 @@ bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known)
             : 0;
         const plat::String& name = parts[nameAt];
         const bool resolution = name == u"resolution";
-        // Height ranges bound nothing yet: they hold, as they did.
-        if (name == u"height" || name == u"device-height" || name == u"aspect-ratio")
+        const bool height = name == u"height" || name == u"device-height";
+        // Aspect ratios bound nothing yet: they hold, as they did.
+        if (name == u"aspect-ratio")
             return Known = false, true;
-        if (name != u"width" && name != u"device-width" && !resolution)
+        if (name != u"width" && name != u"device-width" && !resolution && !height)
             return Known = false, false;
         bool holds = true;
         // Each comparison read as "name op value".
@@ -177,9 +179,21 @@ bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known)
                     && (op == u"<" ? r < v : op == u"<=" ? r <= v : op == u">" ? r > v : op == u">=" ? r >= v : r == v);
                 continue;
             }
+            const int32_t px = Pixels(v);
+            int32_t& qLower = height ? Query.MinHeight : name == u"width" ? Query.MinWidth : Query.MinDeviceWidth;
+            int32_t& qUpper = height ? Query.MaxHeight : name == u"width" ? Query.MaxWidth : Query.MaxDeviceWidth;
+            if (op == u">=" || op == u"=")
+                qLower = std::max(qLower, px);
+            if (op == u">")
+                qLower = std::max(qLower, px + 1);
+            if (op == u"<=" || op == u"=")
+                qUpper = std::min(qUpper, px);
+            if (op == u"<")
+                qUpper = std::min(qUpper, px - 1);
+            if (height)
+                continue;
             int32_t& lower = name == u"width" ? MinWidth : MinDeviceWidth;
             int32_t& upper = name == u"width" ? MaxWidth : MaxDeviceWidth;
-            const int32_t px = Pixels(v);
             if (op == u">=" || op == u"=")
                 lower = std::max(lower, px);
             if (op == u">")
@@ -221,10 +235,41 @@ bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known)
             return Known = false, false;
         return name.starts_with(u"-webkit-min") ? env.Resolution >= v : env.Resolution <= v;
     }
-    // The heights bound nothing yet: their blocks apply, as they did.
-    if (name == u"height" || name == u"min-height" || name == u"max-height" || name == u"device-height"
-        || name == u"min-device-height" || name == u"max-device-height" || name == u"orientation"
-        || name == u"aspect-ratio" || name == u"min-aspect-ratio" || name == u"max-aspect-ratio")
+    // "min-width: 40em" and the like, as bounds of the query (the parser
+    // keeps the set's own width bounds); the device's height is the view's.
+    struct TBound {
+        plat::StringView Name;
+        int32_t TCSSMediaQuery::*Lower;
+        int32_t TCSSMediaQuery::*Upper;
+    };
+    static constexpr TBound kBounds[] = {
+        { u"width", &TCSSMediaQuery::MinWidth, &TCSSMediaQuery::MaxWidth },
+        { u"height", &TCSSMediaQuery::MinHeight, &TCSSMediaQuery::MaxHeight },
+        { u"device-width", &TCSSMediaQuery::MinDeviceWidth, &TCSSMediaQuery::MaxDeviceWidth },
+        { u"device-height", &TCSSMediaQuery::MinHeight, &TCSSMediaQuery::MaxHeight },
+    };
+    for (const TBound& b : kBounds) {
+        const bool min = name.starts_with(u"min-"), max = name.starts_with(u"max-");
+        if ((min || max ? name.substr(4) : name) != b.Name)
+            continue;
+        double v = 0;
+        if (!ReadAmount(value, false, v))
+            return Known = false, false;
+        const int32_t px = Pixels(v);
+        if (!max)
+            Query.*b.Lower = std::max(Query.*b.Lower, px);
+        if (!min)
+            Query.*b.Upper = std::min(Query.*b.Upper, px);
+        return true;
+    }
+    if (name == u"orientation") {
+        if (value != u"portrait" && value != u"landscape")
+            return Known = false, false;
+        Query.Orientation = value == u"portrait" ? TCSSMediaQuery::moPortrait : TCSSMediaQuery::moLandscape;
+        return true;
+    }
+    // Aspect ratios bound nothing yet: their blocks apply, as they did.
+    if (name == u"aspect-ratio" || name == u"min-aspect-ratio" || name == u"max-aspect-ratio")
         return Known = false, true;
     // A screen's fixed answers.
     struct TFixed {
@@ -245,14 +290,33 @@ bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known)
     return false;
 }
 
-bool TCSSMediaSet::Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth) const
+bool TCSSMediaQuery::Holds(TCSSMedia Medium, int32_t Width, int32_t Height, int32_t DeviceWidth) const
 {
+    if (Fails || !(Types.Empty() || Types.Contains(cmAll) || Types.Contains(Medium)))
+        return false;
+    if (Width < MinWidth || Width > MaxWidth || DeviceWidth < MinDeviceWidth || DeviceWidth > MaxDeviceWidth)
+        return false;
+    if (Height <= 0)
+        return true;
+    if (Height < MinHeight || Height > MaxHeight)
+        return false;
+    return Orientation == moAny || (Orientation == moPortrait) == (Height >= Width);
+}
+
+bool TCSSMediaSet::Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth, int32_t Height) const
+{
+    if (DeviceWidth == 0)
+        DeviceWidth = Width;
+    if (!Queries.empty()) {
+        for (const TCSSMediaQuery& q : Queries)
+            if (q.Holds(Medium, Width, Height, DeviceWidth) != q.Negated)
+                return true;
+        return false;
+    }
     if (NeverMatches)
         return false;
     bool sizeMatch = true;
     if (HasSizeQueries) {
-        if (DeviceWidth == 0)
-            DeviceWidth = Width;
         sizeMatch = !(Width < MinWidth || (MaxWidth != 0 && Width > MaxWidth) || DeviceWidth < MinDeviceWidth
             || (MaxDeviceWidth != 0 && DeviceWidth > MaxDeviceWidth));
     }

@@ -6,6 +6,7 @@
 // itself whether a set applies at its own width.
 
 #include <cstdint>
+#include <vector>
 
 #include "htmlcss/parse/csstoken.h"
 #include "platform/core/enumset.h"
@@ -42,6 +43,26 @@ struct TCSSMediaEnvironment {
 };
 TCSSMediaEnvironment& CSSMediaEnvironment();
 
+// One query of a set's comma-separated list, as it is tested: the query
+// holds where its types and features do, or, negated, where they do not.
+struct TCSSMediaQuery {
+    static constexpr int32_t kNoLower = INT32_MIN, kNoUpper = INT32_MAX;
+    bool Negated = false;
+    // The types named; none is every medium.
+    TCSSMediaTypes Types;
+    // Pixels, both ends held.
+    int32_t MinWidth = kNoLower, MaxWidth = kNoUpper;
+    int32_t MinHeight = kNoLower, MaxHeight = kNoUpper;
+    int32_t MinDeviceWidth = kNoLower, MaxDeviceWidth = kNoUpper;
+    enum TOrientation : uint8_t { moAny, moPortrait, moLandscape } Orientation = moAny;
+    // A feature the environment answers does not hold, or no one knows it.
+    bool Fails = false;
+
+    // Without its negation; a Height of 0 (not known) meets every height
+    // bound and orientation.
+    bool Holds(TCSSMedia Medium, int32_t Width, int32_t Height, int32_t DeviceWidth) const;
+};
+
 class TCSSMediaSet {
 public:
     // The types named by the queries; {cmAll} alone means every medium,
@@ -62,6 +83,10 @@ public:
     bool NeverMatches = false;
     // Every token after "@media" up to the "{" (blanks included).
     TCSSTokens QueryTokens;
+    // The queries as the parser read them, which Matches tests one by one;
+    // a set made without the parser has none, and then the types and
+    // bounds above decide.
+    std::vector<TCSSMediaQuery> Queries;
 
     // The tokenizer's next token, kept in QueryTokens unless it is "{" or
     // ";"; the tokenizer's result.
@@ -69,14 +94,16 @@ public:
     // "@media " and the query as written.
     plat::String AsString() const;
     // The text inside one "(...)" of a query ("width >= 600px", "hover",
-    // "400px <= width <= 700px", "prefers-color-scheme: dark"): width
-    // features become bounds; the others are answered from the
-    // environment. False when the feature does not hold, and for a
-    // feature not known (Known false then), as in a browser; height
-    // features bound nothing yet and hold.
-    bool ReadFeature(plat::StringView Text, bool& Known);
-    // DeviceWidth 0 stands for Width.
-    bool Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth) const;
+    // "400px <= width <= 700px", "prefers-color-scheme: dark",
+    // "min-height: 40em", "orientation: portrait"): width, height and
+    // orientation features become bounds of Query (the width ranges also
+    // of the set); the others are answered from the environment. False
+    // when the feature does not hold, and for a feature not known (Known
+    // false then), as in a browser; aspect ratios bound nothing yet and
+    // hold.
+    bool ReadFeature(plat::StringView Text, bool& Known, TCSSMediaQuery& Query);
+    // DeviceWidth 0 stands for Width; Height 0 is not known.
+    bool Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth, int32_t Height = 0) const;
 };
 
 // The media set of every rule outside "@media": no type, no bounds, applies

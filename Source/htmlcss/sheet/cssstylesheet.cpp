@@ -21,7 +21,14 @@ bool HasAttributes(const TCSSMatchNode& E)
 
 bool HasBound(const TCSSMediaSet& M)
 {
-    return M.MinWidth != 0 || M.MaxWidth != 0 || M.MinDeviceWidth != 0 || M.MaxDeviceWidth != 0;
+    if (M.MinWidth != 0 || M.MaxWidth != 0 || M.MinDeviceWidth != 0 || M.MaxDeviceWidth != 0)
+        return true;
+    for (const TCSSMediaQuery& q : M.Queries)
+        if (q.MinWidth != q.kNoLower || q.MaxWidth != q.kNoUpper || q.MinHeight != q.kNoLower
+            || q.MaxHeight != q.kNoUpper || q.MinDeviceWidth != q.kNoLower || q.MaxDeviceWidth != q.kNoUpper
+            || q.Orientation != TCSSMediaQuery::moAny)
+            return true;
+    return false;
 }
 
 const TCSSValue* FindValue(const TCSSSection& Section, plat::StringView Name)
@@ -616,12 +623,12 @@ plat::TStringList& TCSSStyleSheet::Imports()
     return *fImports;
 }
 
-bool TCSSStyleSheet::TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth)
+bool TCSSStyleSheet::TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth, int32_t AMediaHeight)
 {
     FChangedMediaSets.clear();
     for (size_t i = 0; i < FMediaSets.size(); ++i) {
         const TCSSMediaSet* m = FMediaSets[i];
-        const uint8_t inactive = m->Matches(M, AMediaWidth, AMediaDeviceWidth) ? 0 : 1;
+        const uint8_t inactive = m->Matches(M, AMediaWidth, AMediaDeviceWidth, AMediaHeight) ? 0 : 1;
         if (inactive != FInactive[i + 1]) {
             FChangedMediaSets.push_back(m);
             FInactive[i + 1] = inactive;

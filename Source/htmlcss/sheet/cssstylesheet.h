@@ -176,10 +176,11 @@ public:
     plat::TStringList& Imports();
     bool HasImports() const { return fImports && fImports->Count() > 0; }
 
-    // Notes for this sheet which media sets match the medium and widths
-    // (a set starts out applying); True when some set changed (styles must
-    // be computed again).
-    bool TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth);
+    // Notes for this sheet which media sets match the medium and the view's
+    // size (a set starts out applying); True when some set changed (styles
+    // must be computed again). AMediaHeight 0: the height is not known, and
+    // every height bound holds.
+    bool TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth, int32_t AMediaHeight = 0);
     // Whether the rules of Rule's media set apply in this sheet, as the
     // last TestMediaSets found. Slot is the bucket's record of the set
     // (TCSSBucket::MediaSlot) where this sheet filed the rule's selector.

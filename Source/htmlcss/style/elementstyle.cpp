@@ -312,6 +312,8 @@ void TBaseElementStyle::Reset()
     fDisplay = dsInline;
     FlowRoot = false;
     fPosition = epStatic;
+    Sticky = false;
+    OverflowToView = false;
     ZIndex = 0;
     Clear = 0;
     CalculatedTextStyle = {};
@@ -884,6 +886,7 @@ void TBaseElementStyle::KeepLoaded(TLoadedStyle& Out) const
     Out.RelativeProps = RelativeProps;
     Out.Display = fDisplay;
     Out.FlowRoot = FlowRoot;
+    Out.Sticky = Sticky;
     Out.Position = fPosition;
     Out.Clear = Clear;
     Out.ZIndex = ZIndex;
@@ -911,6 +914,7 @@ void TBaseElementStyle::TakeLoaded(const TLoadedStyle& Loaded)
     RelativeProps = Loaded.RelativeProps;
     fDisplay = Loaded.Display;
     FlowRoot = Loaded.FlowRoot;
+    Sticky = Loaded.Sticky;
     fPosition = Loaded.Position;
     Clear = Loaded.Clear;
     ZIndex = Loaded.ZIndex;
@@ -1026,7 +1030,13 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
     TBaseElementStyle* parent = ParentStyle();
     using FS = TQzFontStyle;
     switch (IdOf(V)) {
-    case cspPosition: fPosition = AppliedKeyword(V, &TBaseElementStyle::fPosition, epStatic); break;
+    case cspPosition: {
+        const TElementPosition p = AppliedKeyword(V, &TBaseElementStyle::fPosition, epStatic);
+        const TBaseElementStyle* from = InheritMark(V) ? ParentStyle() : nullptr;
+        Sticky = p == epSticky || (from && from->Sticky);
+        fPosition = p == epSticky ? epRelative : p;
+        break;
+    }
     case cspTransition: ApplyTransition(*this, TS); break;
     case cspTextDecorationLine:
         if (inherit) {

@@ -81,6 +81,7 @@ struct TLoadedStyle {
     TDisplayStyle Display = dsInline;
     bool FlowRoot = false;
     TElementPosition Position = epStatic;
+    bool Sticky = false;
     uint8_t Clear = 0;
     int32_t ZIndex = 0;
     TQzFontStyles TextStyle;
@@ -113,6 +114,15 @@ public:
     // Font size in pixels without zoom; the cascade driver writes it after
     // loading.
     float IntFontSize = 0;
+    // What an inherited font size is multiplied by (the cascade driver sets
+    // it, for a page read as a browser reads it: 13/16 where the family
+    // turns to the monospace family named alone, 16/13 where it turns
+    // back, when the size comes from a keyword).
+    float InheritedSizeFactor = 1;
+    // The font size comes from a size keyword ("medium", the initial one,
+    // "small" ...), set here or inherited; the factor above applies only
+    // then, as in Chromium.
+    bool KeywordFontSize = true;
     std::unique_ptr<TElementBackground> FBackground;
     // Winning entries first; borrowed.
     std::vector<PCSSValue> FProps;
@@ -125,6 +135,14 @@ public:
     // (fDisplay is dsBlock), so that every test of a block holds for it.
     bool FlowRoot = false;
     TElementPosition fPosition = epStatic;
+    // position: sticky, kept as relative (fPosition is epRelative) so that
+    // it stays in the flow and holds its absolute descendants; its offsets
+    // follow the scrolling instead of moving the box in the layout.
+    bool Sticky = false;
+    // The root's overflow, or else the body's, is the view's: the box it
+    // was set on shows its content as visible (OverflowX and OverflowY
+    // answer eoVisible).
+    bool OverflowToView = false;
     // 1 left, 2 right, 3 both. (The byte fields sit together: a page has
     // a style an element.)
     uint8_t Clear = 0;

@@ -457,7 +457,7 @@ THAlign TBaseElementStyle::TextAlign() const
 
 TElementOverflow TBaseElementStyle::OverflowOf(int PropID) const
 {
-    if (!AnyPresent({ PropID, cspOverflow }))
+    if (OverflowToView || !AnyPresent({ PropID, cspOverflow }))
         return eoVisible;
     const PCSSValue E = FirstOf({ PropID, cspOverflow });
     if (E && InheritMark(*E)) {
@@ -965,7 +965,7 @@ TMeasure TBaseElementStyle::FontSize()
         return m;
     }
     m.Init(this);
-    m.SetPixels(bound->IntFontSize);
+    m.SetPixels(bound == this ? IntFontSize : bound->IntFontSize * InheritedSizeFactor);
     return m;
 }
 

@@ -221,6 +221,10 @@ public:
     // whose rules it overrides where both say something. Called before
     // Parse.
     void ParseDefaultStyles(const plat::String& StyleText);
+    // Set by ParseDefaultStyles: the page is read as a browser reads it,
+    // where text in the monospace family named alone inherits 13/16 of
+    // its parent's size (13 px in 16 px text).
+    bool BrowserFontSizes = false;
     void ResetStyle() override;
     // Renumbers stale indexes, then restyles the whole document.
     void RecalcStyles();
@@ -795,6 +799,9 @@ public:
     int MaxNonBreakPart = 10;
     bool SpellChecking = false;
     TElement* BodyElement = nullptr;
+    // The view's overflow: the root's when it is not visible, else the
+    // body's (the style pass sets it as it styles them).
+    TElementOverflow ViewOverflowX = eoVisible, ViewOverflowY = eoVisible;
     bool ShowPageBreaks = false, FitInOnePage = false, RepeatPage = false;
     // Read by the animation thread: a paged document does not animate.
     std::atomic<bool> Paged { false };

@@ -150,7 +150,7 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
             ~TPassOff() { Flag = false; }
         } passOff { InLayoutPass };
         InLayoutPass = true;
-        AStyles.TestMediaSets(Media(), ClientWidth, DeviceWidth);
+        AStyles.TestMediaSets(Media(), ClientWidth, DeviceWidth, ClientHeight);
         // The marks of a media restyle are all that waits where nothing
         // else was marked (an animation step marks under the lock held
         // here), the tree is as the last pass left it, and no subtree was
@@ -198,6 +198,7 @@ void TQzDocument::ParseStyles(const plat::String& StyleText)
 void TQzDocument::ParseDefaultStyles(const plat::String& StyleText)
 {
     Styles->Parse(StyleText, CSSDefaultSheetSetWeight, false);
+    BrowserFontSizes = true;
 }
 
 void TQzDocument::ResetStyle()

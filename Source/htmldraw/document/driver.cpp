@@ -281,7 +281,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     // A new width restyles only what the media queries it flips select:
     // the first layout after Parse (styled at width 0) and a resize would
     // otherwise style the whole tree again.
-    const bool mediaChanged = Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth);
+    const bool mediaChanged = Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth, ClientHeight);
     // Nothing changed but the view's size: boxes whose width stays may
     // keep what the last layout made of them.
     // Transitions that stepped since (the width change starts some) leave

@@ -183,7 +183,7 @@ void TQzDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
     PageWidthMM = APageWidthMM;
     PageHeightMM = APageHeightMM;
     Styles->Parse(u".footnote:before {display: inline}");
-    Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth);
+    Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth, ClientHeight);
 
     CurrentSection = FirstByTag(*this, u"doc-section");
     if (auto* section = dynamic_cast<TPageBreakElement*>(CurrentSection))

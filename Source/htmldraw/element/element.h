@@ -654,6 +654,9 @@ public:
     // The same with Top standing for the element's own top margin where it
     // meets the sibling above.
     float CollapseTopMarginAs(TFlow& Flow, float Margin, float Top);
+    // The box is first in its container's flow and its top margin
+    // collapses with the container's.
+    bool TopMarginJoinsContainer();
     // How far a box with a negative top margin moves up under a negative
     // bottom margin of the block above it in Flow.
     float CollapseUnderNegativeMargin(TFlow& Flow);

@@ -607,8 +607,18 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS, bool TabStops)
             ++i;
     }
     DropBlocksFrom(*this, Flow, i);
-    if (i > 0)
+    if (i > 0) {
+        // A page laid out for print keeps its blocks, which hold all that
+        // the runs gave them: the runs, a third of what a long text's
+        // layout takes, are let go and split again if it is laid out anew.
+        if (Document && Document->Surface && Document->Surface->Paged()) {
+            Runs.reset();
+            FirstRunIndex = 0;
+            LastRunIndex = -1;
+            TextFlags.Exclude(tfSpacesKept);
+        }
         return;
+    }
     // Collapsed away, as blanks at a box's start or after a break are (a
     // large page has tens of thousands): the text keeps no room for blocks,
     // and blanks alone keep no runs either, since splitting them again is

@@ -293,12 +293,17 @@ float TElement::CollapseTopMarginAs(TFlow& Flow, float Margin, float Top)
             return std::min(std::abs(t), std::abs(m));
         return std::min(t, m);
     }
+    return TopMarginJoinsContainer() ? ElementCast(FContainer)->TakeChildTopMargin(Margin) : 0;
+}
+
+bool TElement::TopMarginJoinsContainer()
+{
+    if (KeepsMargins(this) || (SelfFlow && !NotOnEarlierPage()))
+        return false;
     TElement* c = ElementCast(FContainer);
     // A flex item lays its content out on its own: its first child's
     // margin stays inside it.
-    if (!c || c == this || !(c->CanCollapseMargin(0) || RootBodyTakesTopMargin(c)) || c->IsFlexItem())
-        return 0;
-    return c->TakeChildTopMargin(Margin);
+    return c && c != this && (c->CanCollapseMargin(0) || RootBodyTakesTopMargin(c)) && !c->IsFlexItem();
 }
 
 namespace {
@@ -336,6 +341,12 @@ float TElement::TakeChildTopMargin(float Margin)
         if (joined < cm) {
             c->MarginTop = joined;
             MarkMarginsSet(c);
+            // The container's margin collapsed up already when it was
+            // placed, first in its own container: that one joins the new
+            // margin too (up through the body, as browsers let it).
+            TFlow* outer = FlowOf(c->FContainer);
+            if (outer && c->FContainer != c && outer->Line == 0)
+                c->CollapseTopMarginAs(*outer, joined, joined);
         }
     } else if (c->MarginTop < Margin) {
         TFlow* outer = FlowOf(c->FContainer);

@@ -92,8 +92,9 @@ TFlow* ContainerFlow(TElement* E)
 // Positions
 
 // One walk for both axes: every step is either final or "a constant plus
-// the position of some ancestor", which the loop continues with.
-static float RealPosition(TElement* Start, bool Vertical)
+// the position of some ancestor", which the loop continues with. Without
+// StartShift a sticky Start is taken where the flow put it.
+static float RealPosition(TElement* Start, bool Vertical, bool StartShift = true)
 {
     float acc = 0;
     TElement* E = Start;
@@ -135,8 +136,11 @@ static float RealPosition(TElement* Start, bool Vertical)
                 E = a;
                 continue;
             }
-        } else if (pos == epRelative)
+        } else if (pos == epRelative) {
             acc += drag;
+            if (s->Sticky && (E != Start || StartShift))
+                acc += StickyShift(E, Vertical);
+        }
         // The base: the container's content origin, less its scrolling.
         if (!c || c == E)
             return acc;
@@ -175,7 +179,7 @@ static void RealPositions(TElement* Start, float& X, float& Y)
     for (TElement* E = Start; E;) {
         TBaseElementStyle* s = E->BaseStyle();
         const TElementPosition pos = s ? s->Position() : epStatic;
-        if (pos != epStatic && pos != epRelative) {
+        if ((pos != epStatic && pos != epRelative) || (s && s->Sticky)) {
             X = RealPosition(Start, false);
             Y = RealPosition(Start, true);
             return;
@@ -211,6 +215,75 @@ static void RealPositions(TElement* Start, float& X, float& Y)
     }
     X = x;
     Y = y;
+}
+
+namespace {
+
+// The side set on an axis, in pixels (percentages of the scrollport's
+// size); false when it is auto or not given.
+bool Inset(TBaseElementStyle& S, TCSSProperty P, float Ref, float& Px)
+{
+    if (!SetSide(&S, P))
+        return false;
+    TMeasure m = P == cspLeft ? S.Left() : P == cspRight ? S.Right() : P == cspTop ? S.Top() : S.Bottom();
+    if (m.FMUnit == muPercent)
+        m.Parent = &Ref;
+    Px = m.AsPixels();
+    return true;
+}
+
+} // namespace
+
+float layout::StickyShift(TElement* E, bool Vertical)
+{
+    TBaseElementStyle* s = E->BaseStyle();
+    TQzDocument* doc = E->Document;
+    // An inline sticky box is painted by its lines, where it stays.
+    if (!s || !s->Sticky || !doc || doc->Paged || E->IsText() || s->Display() == dsInline)
+        return 0;
+    // The scrollport less its padding, as Chromium takes it: of the nearest
+    // ancestor that clips or scrolls, else the view.
+    float portStart = 0, portEnd = 0;
+    TElement* scroller = nullptr;
+    for (TElement* p = E->Parent(); p && p != doc; p = p->Parent()) {
+        TBaseElementStyle* ps = p->BaseStyle();
+        if (!p->IsText() && ps && (ps->OverflowX() != eoVisible || ps->OverflowY() != eoVisible)) {
+            scroller = p;
+            break;
+        }
+    }
+    if (scroller) {
+        const plat::TRectF pad = scroller->PaddingRect();
+        const float origin = Vertical ? scroller->RealTop() : scroller->RealLeft();
+        portStart = origin + (Vertical ? pad.Top + scroller->PaddingTop : pad.Left + scroller->PaddingLeft());
+        portEnd = origin + (Vertical ? pad.Bottom - scroller->PaddingBottom : pad.Right - scroller->PaddingRight());
+    } else {
+        portStart = -(Vertical ? doc->FDocOffsetY : doc->FDocOffsetX);
+        portEnd = portStart + float(Vertical ? doc->ScaledClientHeight : doc->ScaledClientWidth);
+    }
+    const float origin = RealPosition(E, Vertical, false);
+    const plat::TRectF border = E->BorderRect();
+    const float start = origin + (Vertical ? border.Top : border.Left);
+    const float end = origin + (Vertical ? border.Bottom : border.Right);
+    const float marginStart = origin + (Vertical ? E->FOuterRect.Top : E->FOuterRect.Left);
+    const float marginEnd = origin + (Vertical ? E->FOuterRect.Bottom : E->FOuterRect.Right);
+    // The containing block: the container's content box, which starts at
+    // the origin of E's coordinates.
+    TStyledHTMLNode* c = E->FContainer;
+    float cbEnd = origin;
+    if (c && c != E) {
+        const float inner = Vertical ? c->InnerHeight : c->InnerWidth;
+        const float content = Vertical ? c->ContentHeight : c->ContentWidth;
+        cbEnd = origin + (c == scroller ? std::max(inner, content) : inner);
+    }
+    const float size = portEnd - portStart;
+    float shift = 0, inset = 0;
+    // The end inset first: the start one wins where both apply.
+    if (Inset(*s, Vertical ? cspBottom : cspRight, size, inset) && end > portEnd - inset)
+        shift = std::min(0.0f, std::max(portEnd - inset - end, origin - marginStart));
+    if (Inset(*s, Vertical ? cspTop : cspLeft, size, inset) && start < portStart + inset)
+        shift = std::max(0.0f, std::min(portStart + inset - start, cbEnd - marginEnd));
+    return shift;
 }
 
 float TElement::RealLeft()

@@ -52,6 +52,13 @@ inline plat::TRectF Moved(plat::TRectF R, float DX, float DY)
 // block, the view at the document's origin.
 TElement* AbsoluteContainingBox(TElement* E);
 
+// How far a sticky box is moved, on one axis, from where the flow put it:
+// so far that its border box stays inside its nearest scrollport (the view
+// when no ancestor clips) by its insets, never so far that its margin box
+// leaves its containing block. 0 for any other box and in paged output,
+// where a sticky box is a relative one.
+float StickyShift(TElement* E, bool Vertical);
+
 // A table's row group: it keeps no box of its own, as the table places the
 // group's rows in its own content coordinates, so the group adds no offset
 // (not even its margins, borders or padding) to what lies in it.

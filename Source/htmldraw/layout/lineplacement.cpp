@@ -593,8 +593,24 @@ void TLinePlacer::PlaceBlockLine()
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last))
         b->Top = F.CurY;
     e->OffsetRects(fb->Left - e->FOuterRect.Left, F.CurY - e->FOuterRect.Top);
+    const float marginBefore = e->MarginTop;
     if (e->CalcLayout())
         Result = true;
+    // A negative margin of a first child inside has joined the box's own,
+    // and the container's with it: the box's border stays at the
+    // container's top, its margin box moves down by what it grew. (Not on
+    // paper, where a box laid out again on a later page takes its margins
+    // anew.)
+    const bool paged = Owner->Document && Owner->Document->Paged;
+    if (!paged && F.Line == 0 && e->MarginTop < std::min(0.0f, marginBefore) && e->TopMarginJoinsContainer()) {
+        const float d = marginBefore - e->MarginTop;
+        L().Lift -= d;
+        F.CurY += d;
+        L().Y = F.CurY;
+        for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last))
+            b->Top = F.CurY;
+        e->OffsetRects(0, d);
+    }
     const float bfc = context ? LeftOffset + RightOffset : 0;
     F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas + bfc)));
     // A negative top margin has moved the box up: the line ends where the
@@ -769,7 +785,8 @@ void TLinePlacer::ShiftRelative(TQzLineBlock* B)
         RelativeX = RelativeY = 0;
         for (TElement* p = B->IsText() ? B->E->Parent() : B->E; p && p != Owner; p = p->Parent()) {
             TElementStyle* s = p->Style();
-            if (!s || s->Position() != epRelative || DisplayOf(p) != dsInline)
+            if (!s || s->Position() != epRelative || DisplayOf(p) != dsInline
+                || (s->Sticky && !(p->Document && p->Document->Paged)))
                 continue;
             RelativeX += RelativeOffset(*s, cspLeft, cspRight, Owner->InnerWidth);
             RelativeY += RelativeOffset(*s, cspTop, cspBottom, Owner->InnerHeight);

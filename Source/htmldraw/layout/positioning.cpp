@@ -76,7 +76,9 @@ void TElement::PositionBox(TFlow* Flow)
     const TElementPosition pos = s->Position();
     if (s->Float() == fLeft || s->Float() == fRight)
         PositionFloat(Flow);
-    if (pos == epRelative) {
+    // A sticky box's offsets follow the scrolling (StickyShift); on paper
+    // it is a relative box.
+    if (pos == epRelative && (!s->Sticky || (Document && Document->Paged))) {
         TStyledHTMLNode* c = FContainer;
         TMeasure m;
         float dx = 0, dy = 0;
@@ -102,6 +104,11 @@ void TElement::PositionBox(TFlow* Flow)
             Document->FixedBoxes.push_back({ true, FOuterRect });
         if (s->Filter())
             Document->FixedBoxes.push_back({ false, Moved(FOuterRect, RealLeft(), RealTop()) });
+        // A sticky box moves over its containing block as the view scrolls.
+        if (s->Sticky && FContainer && FContainer != this) {
+            const float x = RealLeft() - StickyShift(this, false), y = RealTop() - StickyShift(this, true);
+            Document->FixedBoxes.push_back({ false, { x, y, x + FContainer->InnerWidth, y + FContainer->InnerHeight } });
+        }
     }
     B.Left = FOuterRect.Left;
     B.Top = FOuterRect.Top;
@@ -333,6 +340,10 @@ void TElement::CalcDrawOrigin(TQzDrawInfo& DI)
             DI.CY = doc->PageHeightPixels - float(pm[2]) - float(pm[0]);
         DI.CY -= doc->FDocOffsetY;
         DI.CX -= doc->FDocOffsetX;
+    }
+    if (s->Sticky) {
+        DI.CX += StickyShift(this, false);
+        DI.CY += StickyShift(this, true);
     }
     if (Flags.Contains(efDragMoved) && doc) {
         DI.CX += float(doc->DragX);

@@ -10,6 +10,7 @@
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmldraw/replaced/replaced_p.h"
+#include "qzcanvas/bitmap/bitmap.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvas/refcanvas.h"
 #include "qzcanvas/paint/fontcollection.h"
@@ -132,12 +133,39 @@ void TIFrameElement::DrawNestedDocument(const plat::TRectF& R, const TQzDrawInfo
 {
     TQzDocument& doc = *Document;
     TQzCanvas& C = *doc.Surface;
+    // The framed page paints into a picture of the frame's size, which the
+    // page then draws like an image: painted onto the page's own target it
+    // would need that target's kind (a window's surface is found by its
+    // window, and sized to the frame), and its background would cover
+    // everything outside the frame.
     const bool clip = Flags.Contains(efHasBorder);
+    TQzBitmapClass bitmapClass = FDocument->CanvasClass()->BitmapClass();
+    if (!bitmapClass || bitmapClass == TQzBitmapClassType::Of<TQzBitmap>()) {
+        // A canvas without pixels of its own (one that measures or logs)
+        // takes the framed page's drawing as it comes.
+        replaced::TClipScope scope(C, clip ? CreateRadiusPath(Moved(BorderRect(), DI.CX, DI.CY), false) : nullptr);
+        TNestedRendering nested;
+        FDocument->Surface->SetScaleFactor(C.ScaleFactor());
+        const plat::TRect view = Rounded(R);
+        FDocument->Draw(doc.DestCanvas(), view, view, 0, 0, 0);
+        return;
+    }
+    const float scale = C.ScaleFactor();
+    const int w = int(std::lround(R.Width() * scale)), h = int(std::lround(R.Height() * scale));
+    if (w <= 0 || h <= 0)
+        return;
+    if (!FFrameBuffer)
+        FFrameBuffer = bitmapClass->Create(w, h, true);
+    else if (FFrameBuffer->Width() != w || FFrameBuffer->Height() != h)
+        FFrameBuffer->SetSize(w, h);
+    FFrameBuffer->FillRect({ 0, 0, w, h }, 0);
+    {
+        TNestedRendering nested;
+        FDocument->Surface->SetScaleFactor(scale);
+        FDocument->Draw(FFrameBuffer->Canvas(), { 0, 0, w, h }, { 0, 0, w, h }, 0, 0, 0);
+    }
     replaced::TClipScope scope(C, clip ? CreateRadiusPath(Moved(BorderRect(), DI.CX, DI.CY), false) : nullptr);
-    TNestedRendering nested;
-    FDocument->Surface->SetScaleFactor(C.ScaleFactor());
-    const plat::TRect view = Rounded(R);
-    FDocument->Draw(doc.DestCanvas(), view, view, 0, 0, 0);
+    C.DrawBitmap(FFrameBuffer.get(), R, { 0, 0, w, h }, 1);
 }
 
 void TIFrameElement::DrawFramePlaceholder(const plat::TRectF& R)

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "htmldraw/element/element.h"
+#include "qzcanvas/bitmap/bitmap.h"
 #include "qzcanvas/paint/image.h"
 
 namespace qz {
@@ -149,6 +150,8 @@ private:
     // The URL the nested document was loaded from: layout asks for the
     // document on every pass, and it is loaded again only for a new URL.
     plat::String FLoadedUrl;
+    // The picture the framed page is painted into, kept between paints.
+    std::unique_ptr<TQzBitmap> FFrameBuffer;
 };
 
 // How many documents hold Doc (0 for a top-level document).

@@ -311,6 +311,64 @@ bool IsInlineLevel(TDisplayStyle D)
     return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
 }
 
+// Whether the font size declared comes from a size keyword: one of the
+// absolute size keywords does; a size relative to the parent's (em, a
+// percentage, "smaller") does as the parent's does (Parent); a length
+// does not.
+bool SizeKeyword(const TCSSValue& V, bool Parent)
+{
+    for (const TCSSToken& t : V.Tokens) {
+        if (t.CType == ctSpace)
+            continue;
+        if (t.CType == ctPercentage || (t.CType == ctDimension && (t.MUnit == muEM || t.MUnit == muEX || t.MUnit == muCH)))
+            return Parent;
+        if (t.CType != ctIdent)
+            return false;
+        if (plat::SameTextASCII(t.Name, u"smaller") || plat::SameTextASCII(t.Name, u"larger"))
+            return Parent;
+        for (const char16_t* k : { u"xx-small", u"x-small", u"small", u"medium", u"large", u"x-large", u"xx-large",
+                 u"xxx-large" })
+            if (plat::SameTextASCII(t.Name, k))
+                return true;
+        return false;
+    }
+    return false;
+}
+
+// The family list is the generic monospace family alone, as written.
+bool MonospaceAlone(const TBaseElementStyle& S)
+{
+    const PCSSValue v = S.FindProp(cspFontFamily, true);
+    if (!v)
+        return false;
+    bool found = false;
+    for (const TCSSToken& t : v->Tokens) {
+        if (t.CType == ctSpace)
+            continue;
+        if (found || !plat::SameTextASCII(t.Name, u"monospace"))
+            return false;
+        found = true;
+    }
+    return found;
+}
+
+// As browsers do: the root's overflow goes to the view when it is not
+// visible; else the body's does. The box it goes from neither clips nor
+// scrolls nor starts a formatting context for it. S is Root's or the
+// body's style, just matched (the root is styled before the body).
+void GiveOverflowToView(TQzDocument& Doc, TBaseElementStyle& S)
+{
+    S.OverflowToView = false;
+    const TElementOverflow x = S.OverflowX(), y = S.OverflowY();
+    const bool visible = x == eoVisible && y == eoVisible;
+    TBaseElementStyle* root = Doc.BaseStyle();
+    if (&S != root && root && root->OverflowToView)
+        return;
+    Doc.ViewOverflowX = x;
+    Doc.ViewOverflowY = y;
+    S.OverflowToView = !visible;
+}
+
 } // namespace
 
 TKeptTextLooks* CurrentTextLooks()
@@ -582,6 +640,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         S->CurrentPC |= PCBit(pcEmpty);
     TCascadeLists lists(doc);
     MatchRules(*S, Styles, lists);
+    if (doc && (this == doc || doc->BodyElement == this))
+        GiveOverflowToView(*doc, *S);
     // The rules decide display: none (what follows only moves between the
     // other displays); the pseudo-elements read the mark below.
     S->NoteRendered();
@@ -711,13 +771,32 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     // The list is the slot's Items exactly: no own sheet added to it.
     const bool itemsAlone = slot && !SelfStyleSheet();
     const TBaseElementStyle* parent = itemsAlone ? S.ParentStyle() : nullptr;
+    const auto sizeFactor = [&] {
+        S.InheritedSizeFactor = 1;
+        const TBaseElementStyle* up = S.ParentStyle();
+        const PCSSValue own = S.FindOwnProp(cspFontSize);
+        const bool parentKeyword = !up || up->KeywordFontSize;
+        if (S.FindOwnProp(cspFont))
+            S.KeywordFontSize = false;
+        else if (own && !TBaseElementStyle::InheritMark(*own))
+            S.KeywordFontSize = SizeKeyword(*own, parentKeyword);
+        else
+            S.KeywordFontSize = parentKeyword;
+        if (!Document || !Document->BrowserFontSizes || !up || own || S.FindOwnProp(cspFont) || !up->KeywordFontSize)
+            return;
+        const bool mono = MonospaceAlone(S), parentMono = MonospaceAlone(*up);
+        if (mono != parentMono)
+            S.InheritedSizeFactor = mono ? 13.0f / 16 : 16.0f / 13;
+    };
     if (taken && itemsAlone && parent && slot->Parent == parent) {
         S.TakeLoaded(slot->Loaded);
+        sizeFactor();
         ++SiblingLoads;
         if (slot->HasLooks)
             LooksHandOff = { this, slot, true };
     } else {
         const bool fieldsOnly = S.LoadProps(*Lists.Main, false);
+        sizeFactor();
         S.IntFontSize = S.Zoom == 0 ? 1 : S.FontSize().AsPixels() / S.Zoom;
         // Styles of a class of their own (SVG's) load fields a copy would
         // miss.

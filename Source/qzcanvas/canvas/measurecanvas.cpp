@@ -202,7 +202,7 @@ std::vector<plat::TFontFeature> MeasuringFeatures(TQzFont* Font, const TQzTextSt
 float SpacedWidth(const plat::TFontFace& Face, plat::StringView Text, TQzFont* Font, const TQzTextStyle& TextStyle,
     std::span<const plat::TFontFeature> Features)
 {
-    double width = Face.MeasureText(Text, Font->Height(), Features);
+    double width = Face.MeasureTextWithFallback(Text, Font->Height(), Features);
     if (TextStyle.LetterSpacing != 0 || TextStyle.WordSpacing != 0) {
         int64_t characters = 0, blanks = 0;
         for (size_t i = 0; i < Text.size(); ++i) {

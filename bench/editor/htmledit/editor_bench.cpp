@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "editorhost.h"
 #include "generated_document.h"
 #include "htmlani/animationthread.h"
 #include "htmldraw/document/docselection.h"
@@ -18,31 +19,14 @@ namespace {
 
 using namespace qz;
 
-class TStill : public TBaseAnimationThread {
-protected:
-    bool AnimateDocument(plat::TObject*, int, bool&) override { return false; }
-    void RepaintDocument(plat::TObject*) override { }
-};
-
-struct TPage {
-    plat::THeadlessHost Host;
-    TStill Thread;
-    TAnimationThreadOverride Use { &Thread };
-    std::unique_ptr<plat::IHostWindow> Form;
-    std::unique_ptr<THtmlEditor> Ed;
+struct TPage : qzbench::TEditorHost {
     // A paragraph near the end of the page and its text.
     TElement* Para = nullptr;
     TTextElement* Text = nullptr;
 
     explicit TPage(size_t Bytes)
+        : TEditorHost(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)))
     {
-        Form = Host.CreateWindow(nullptr, 1024, 768);
-        Ed = std::make_unique<THtmlEditor>(&Host);
-        Ed->SetBounds(1024, 768);
-        Ed->HTML().SetText(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)));
-        Ed->SetParent(Form.get());
-        Host.ProcessMessages();
-        Ed->Window()->SetFocus();
         FindPara();
         static_cast<plat::THeadlessWindow*>(Ed->Window())->Update();
     }

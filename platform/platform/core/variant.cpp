@@ -194,12 +194,12 @@ Variant Variant::FromDate(double V)
 
 Variant Variant::FromAnsi(StringView V)
 {
-    Variant r;
-    r.FType = varString;
-    r.FStr.assign(V);
-    for (char16_t& c : r.FStr)
+    String t(V);
+    for (char16_t& c : t)
         if (c > 0xFF)
             c = u'?';
+    Variant r(std::move(t));
+    r.FType = varString;
     return r;
 }
 
@@ -258,10 +258,12 @@ Variant Variant::MakeArray(int LowBound, int Count, uint16_t ElementType)
 {
     Variant r;
     r.FType = varArray | varVariant;
-    r.FArr = std::make_shared<TVarArray>();
-    r.FArr->LowBound = LowBound;
-    r.FArr->ElementType = ElementType;
-    r.FArr->Items.assign(size_t(Count < 0 ? 0 : Count), NeutralOf(ElementType));
+    r.FHeap = hkArray;
+    r.FV.Arr = new TVarArrayBox;
+    TVarArray& a = r.FV.Arr->Value;
+    a.LowBound = LowBound;
+    a.ElementType = ElementType;
+    a.Items.assign(size_t(Count < 0 ? 0 : Count), NeutralOf(ElementType));
     return r;
 }
 
@@ -269,8 +271,9 @@ Variant Variant::MakeArray(std::vector<Variant> Items)
 {
     Variant r;
     r.FType = varArray | varVariant;
-    r.FArr = std::make_shared<TVarArray>();
-    r.FArr->Items = std::move(Items);
+    r.FHeap = hkArray;
+    r.FV.Arr = new TVarArrayBox;
+    r.FV.Arr->Value.Items = std::move(Items);
     return r;
 }
 
@@ -305,10 +308,10 @@ int64_t Variant::AsInt64() const
     case varString:
     case varUString: {
         int64_t i;
-        const String t = Trim(FStr);
+        const String t = Trim(RawString());
         if (TryStrToInt64(t, i))
             return i;
-        return RoundToInt64(TextToDouble(FStr));
+        return RoundToInt64(TextToDouble(RawString()));
     }
     default:
         if (IsOrdinalType(FType))
@@ -353,7 +356,7 @@ double Variant::AsDouble() const
     case varOleStr:
     case varString:
     case varUString:
-        return TextToDouble(FStr);
+        return TextToDouble(RawString());
     default:
         if (IsOrdinalType(FType))
             return double(FV.I);
@@ -366,7 +369,7 @@ bool Variant::AsBoolean() const
     if (FType == varBoolean)
         return FV.I != 0;
     if (IsString()) {
-        const String t = Trim(FStr);
+        const String t = Trim(RawString());
         if (SameTextASCII(t, u"true"))
             return true;
         if (SameTextASCII(t, u"false"))
@@ -425,7 +428,7 @@ String Variant::AsString() const
     case varOleStr:
     case varString:
     case varUString:
-        return FStr;
+        return RawString();
     default:
         if (IsOrdinalType(FType))
             return IntToStr(FV.I);
@@ -491,61 +494,133 @@ namespace {
 
 } // namespace
 
+void Variant::Release() noexcept
+{
+    if (FHeap == hkText) {
+        if (FV.Text->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete FV.Text;
+    } else if (FV.Arr->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete FV.Arr;
+    }
+    FHeap = hkNone;
+    FV.I = 0;
+}
+
+bool Variant::KeepBufferForEmpty(uint16_t Type) noexcept
+{
+    if (FV.Text->Refs.load(std::memory_order_acquire) != 1)
+        return false;
+    FV.Text->Value.clear();
+    FType = Type;
+    return true;
+}
+
+void Variant::AdoptText(String&& v)
+{
+    auto* t = new TVarText;
+    t->Value = std::move(v);
+    FHeap = hkText;
+    FV.Text = t;
+}
+
+const String& Variant::RawString() const noexcept
+{
+    static const String kNone;
+    return FHeap == hkText ? FV.Text->Value : kNone;
+}
+
+String& Variant::RawStringRef()
+{
+    if (FHeap == hkText) {
+        if (FV.Text->Refs.load(std::memory_order_acquire) > 1) {
+            String copy = FV.Text->Value;
+            Release();
+            AdoptText(std::move(copy));
+        }
+        return FV.Text->Value;
+    }
+    if (IsString() && !FHeap) {
+        AdoptText(String());
+        return FV.Text->Value;
+    }
+    // Old callers could write into the text of any value and have it
+    // ignored; keep that harmless without touching the payload.
+    thread_local String scratch;
+    scratch.clear();
+    return scratch;
+}
+
+bool Variant::OwnsTextAlone() const noexcept
+{
+    return FHeap != hkText || FV.Text->Refs.load(std::memory_order_acquire) == 1;
+}
+
 int Variant::LowBound() const
 {
-    if (!FArr)
+    const TVarArray* a = ArrayOrNull();
+    if (!a)
         NotAnArray();
-    return FArr->LowBound;
+    return a->LowBound;
 }
 
 int Variant::HighBound() const
 {
-    if (!FArr)
+    const TVarArray* a = ArrayOrNull();
+    if (!a)
         NotAnArray();
-    return FArr->LowBound + int(FArr->Items.size()) - 1;
+    return a->LowBound + int(a->Items.size()) - 1;
 }
 
 int Variant::Length() const
 {
-    if (!FArr)
+    const TVarArray* a = ArrayOrNull();
+    if (!a)
         NotAnArray();
-    return int(FArr->Items.size());
+    return int(a->Items.size());
 }
 
 uint16_t Variant::ElementType() const
 {
-    return FArr ? FArr->ElementType : uint16_t(varVariant);
+    const TVarArray* a = ArrayOrNull();
+    return a ? a->ElementType : uint16_t(varVariant);
 }
 
 const Variant& Variant::Element(int Index) const
 {
-    if (!FArr)
+    const TVarArray* a = ArrayOrNull();
+    if (!a)
         NotAnArray();
-    const int64_t i = int64_t(Index) - FArr->LowBound;
-    if (i < 0 || i >= int64_t(FArr->Items.size()))
+    const int64_t i = int64_t(Index) - a->LowBound;
+    if (i < 0 || i >= int64_t(a->Items.size()))
         throw ERangeError(u"Variant or safe array index out of bounds");
-    return FArr->Items[size_t(i)];
+    return a->Items[size_t(i)];
 }
 
-std::shared_ptr<TVarArray>& Variant::ArrayForWrite()
+TVarArray& Variant::ArrayForWrite()
 {
-    if (!FArr)
+    if (FHeap != hkArray)
         NotAnArray();
-    if (FArr.use_count() > 1)
-        FArr = std::make_shared<TVarArray>(*FArr);
-    return FArr;
+    if (FV.Arr->Refs.load(std::memory_order_acquire) > 1) {
+        auto* copy = new TVarArrayBox;
+        copy->Value = FV.Arr->Value;
+        Release();
+        FHeap = hkArray;
+        FV.Arr = copy;
+    }
+    return FV.Arr->Value;
 }
 
 Variant& Variant::MutableElement(int Index)
 {
     Element(Index); // bounds check
-    return ArrayForWrite()->Items[size_t(int64_t(Index) - FArr->LowBound)];
+    TVarArray& a = ArrayForWrite();
+    return a.Items[size_t(int64_t(Index) - a.LowBound)];
 }
 
 void Variant::SetLength(int NewLength)
 {
-    auto& a = ArrayForWrite();
-    a->Items.resize(size_t(NewLength < 0 ? 0 : NewLength), NeutralOf(a->ElementType));
+    TVarArray& a = ArrayForWrite();
+    a.Items.resize(size_t(NewLength < 0 ? 0 : NewLength), NeutralOf(a.ElementType));
 }
 
 String Variant::TypeName(uint16_t Type)

@@ -7,8 +7,10 @@
 // script engine's own: 22 object reference, 23 range, 36 record.
 //
 // An object reference carries a handle of a live object (platform/core/objhandle.h),
-// never an address. Arrays are one-dimensional, shared between copies and
-// copied on the first change. Currency is an Int64 count of 1/10000; a date
+// never an address. Texts and arrays are held by counted boxes, shared
+// between copies and copied on the first change, so that a Variant is 16
+// bytes: an array of a million integers takes 16 MB, not the 64 MB a value
+// with its own string and array members took. Arrays are one-dimensional. Currency is an Int64 count of 1/10000; a date
 // is days since 1899-12-30 (platform/core/datetime.h). 8-bit strings hold one
 // code unit per byte (Latin-1).
 //
@@ -18,8 +20,8 @@
 // number is read as a Double; Null in arithmetic gives Null; conversions
 // that cannot be made raise EVariantError "Invalid variant type cast".
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -67,6 +69,9 @@ struct TVarArray {
     std::vector<Variant> Items;
 };
 
+struct TVarText;
+struct TVarArrayBox;
+
 class Variant {
 public:
     Variant() noexcept { FV.I = 0; }
@@ -87,9 +92,10 @@ public:
     }
     Variant(String v)
         : FType(varUString)
-        , FStr(std::move(v))
     {
         FV.I = 0;
+        if (!v.empty())
+            AdoptText(std::move(v));
     }
     Variant(StringView v)
         : Variant(String(v))
@@ -100,22 +106,22 @@ public:
     {
     }
     // Inline: values are copied on every step of a script expression.
-    Variant(const Variant& o)
+    Variant(const Variant& o) noexcept
         : FType(o.FType)
+        , FHeap(o.FHeap)
         , FV(o.FV)
     {
-        if (o.IsString())
-            FStr = o.FStr;
-        if (o.FArr)
-            FArr = o.FArr;
+        if (FHeap)
+            AddRef();
     }
     Variant(Variant&& o) noexcept
         : FType(o.FType)
+        , FHeap(o.FHeap)
         , FV(o.FV)
-        , FStr(std::move(o.FStr))
-        , FArr(std::move(o.FArr))
     {
         o.FType = varEmpty;
+        o.FHeap = hkNone;
+        o.FV.I = 0;
     }
     Variant& operator=(const Variant& o)
     {
@@ -126,17 +132,24 @@ public:
     Variant& operator=(Variant&& o) noexcept
     {
         if (this != &o) {
+            if (FHeap == hkText && o.IsString() && !o.FHeap && KeepBufferForEmpty(o.FType))
+                return *this;
+            if (FHeap)
+                Release();
             FType = o.FType;
+            FHeap = o.FHeap;
             FV = o.FV;
-            if (!o.FStr.empty() || !FStr.empty())
-                FStr = std::move(o.FStr);
-            if (o.FArr || FArr)
-                FArr = std::move(o.FArr);
             o.FType = varEmpty;
+            o.FHeap = hkNone;
+            o.FV.I = 0;
         }
         return *this;
     }
-    ~Variant() = default;
+    ~Variant()
+    {
+        if (FHeap)
+            Release();
+    }
 
     static Variant Null();
     // Ordinal of the given integer type (2, 3, 16 to 21), truncated to it.
@@ -169,15 +182,33 @@ public:
     bool IsFloat() const noexcept { return FType == varSingle || FType == varDouble || FType == varExtended; }
     bool IsNumeric() const noexcept;
 
-    // Payload access without conversion (for the type the caller checked).
+    // Payload access without conversion (for the type the caller checked:
+    // the bits of a text or an array are its box's).
     int64_t RawInt() const noexcept { return FV.I; }
     uint64_t RawUInt() const noexcept { return FV.U; }
     double RawDouble() const noexcept { return FV.D; }
-    const String& RawString() const noexcept { return FStr; }
-    String& RawStringRef() noexcept { return FStr; }
-    // In-place changes of scalars: the type code stays as set.
-    void SetRawInt(int64_t v) noexcept { FV.I = v; }
-    void SetRawDouble(double v) noexcept { FV.D = v; }
+    // The text of a string value; empty for any other.
+    const String& RawString() const noexcept;
+    // The text for changing in place (unshared first); a value that is not
+    // a string and holds no text is left untouched and gives a scratch text
+    // nobody reads.
+    String& RawStringRef();
+    // Whether no other value shares this one's text.
+    bool OwnsTextAlone() const noexcept;
+    // In-place changes of scalars: the type code stays as set; a text or
+    // array the value held is let go.
+    void SetRawInt(int64_t v) noexcept
+    {
+        if (FHeap) [[unlikely]]
+            Release();
+        FV.I = v;
+    }
+    void SetRawDouble(double v) noexcept
+    {
+        if (FHeap) [[unlikely]]
+            Release();
+        FV.D = v;
+    }
     // Changes only the type code (a Double retyped as Date keeps its value).
     void Retype(uint16_t t) noexcept { FType = t; }
 
@@ -207,26 +238,10 @@ public:
     Variant& MutableElement(int Index);
     // The element at Index without raising: nullptr for no array or an
     // index outside its bounds (the mutable one unshares the array first).
-    const Variant* ElementOrNull(int Index) const noexcept
-    {
-        if (!FArr)
-            return nullptr;
-        const int64_t i = int64_t(Index) - FArr->LowBound;
-        return i < 0 || i >= int64_t(FArr->Items.size()) ? nullptr : &FArr->Items[size_t(i)];
-    }
-    Variant* MutableElementOrNull(int Index)
-    {
-        // One bounds check, and the unsharing call only for a shared
-        // array: element stores in script loops come through here.
-        if (!FArr)
-            return nullptr;
-        const int64_t i = int64_t(Index) - FArr->LowBound;
-        if (i < 0 || i >= int64_t(FArr->Items.size()))
-            return nullptr;
-        if (FArr.use_count() > 1)
-            ArrayForWrite();
-        return &FArr->Items[size_t(i)];
-    }
+    const Variant* ElementOrNull(int Index) const noexcept;
+    // Inline: element stores in script loops come through here (one bounds
+    // check, and the unsharing call only for a shared array).
+    Variant* MutableElementOrNull(int Index);
     void SetLength(int NewLength); // keeps the elements below NewLength
     uint16_t ElementType() const;
 
@@ -234,31 +249,91 @@ public:
     static String TypeName(uint16_t Type);
 
 private:
+    // What the payload owns.
+    enum : uint8_t { hkNone = 0, hkText = 1, hkArray = 2 };
+
     static Variant WithBits(uint16_t Type, int64_t Bits);
     static Variant WithDouble(uint16_t Type, double V);
-    void CopyFrom(const Variant& o)
+    void CopyFrom(const Variant& o) noexcept
     {
+        // Scalars are the common case: no box work for them.
+        if (FHeap == hkText && o.IsString() && !o.FHeap && KeepBufferForEmpty(o.FType))
+            return;
+        if (o.FHeap)
+            o.AddRef();
+        if (FHeap)
+            Release();
         FType = o.FType;
+        FHeap = o.FHeap;
         FV = o.FV;
-        // Scalars are the common case: no string or array work for them.
-        if (o.IsString())
-            FStr = o.FStr;
-        else if (!FStr.empty())
-            FStr.clear();
-        if (FArr || o.FArr)
-            FArr = o.FArr;
     }
-    std::shared_ptr<TVarArray>& ArrayForWrite();
+    // An empty text over a text of our own keeps its buffer, as a string
+    // does, so that a text cleared and built again in a loop does not grow
+    // from nothing each time; false when the buffer is shared.
+    bool KeepBufferForEmpty(uint16_t Type) noexcept;
+    void AddRef() const noexcept;
+    void Release() noexcept;
+    void AdoptText(String&& v);
+    TVarArray* ArrayOrNull() const noexcept;
+    TVarArray& ArrayForWrite();
 
     uint16_t FType = varEmpty;
+    uint8_t FHeap = hkNone;
     union {
         int64_t I;
         uint64_t U;
         double D;
+        TVarText* Text;
+        TVarArrayBox* Arr;
     } FV;
-    String FStr;
-    std::shared_ptr<TVarArray> FArr;
 };
+
+struct TVarText {
+    std::atomic<int32_t> Refs { 1 };
+    String Value;
+};
+
+struct TVarArrayBox {
+    std::atomic<int32_t> Refs { 1 };
+    TVarArray Value;
+};
+
+static_assert(sizeof(Variant) == 16, "an array element is a Variant: keep it small");
+
+inline TVarArray* Variant::ArrayOrNull() const noexcept
+{
+    return FHeap == hkArray ? &FV.Arr->Value : nullptr;
+}
+
+inline const Variant* Variant::ElementOrNull(int Index) const noexcept
+{
+    const TVarArray* a = ArrayOrNull();
+    if (!a)
+        return nullptr;
+    const int64_t i = int64_t(Index) - a->LowBound;
+    return i < 0 || i >= int64_t(a->Items.size()) ? nullptr : &a->Items[size_t(i)];
+}
+
+inline Variant* Variant::MutableElementOrNull(int Index)
+{
+    TVarArray* a = ArrayOrNull();
+    if (!a)
+        return nullptr;
+    const int64_t i = int64_t(Index) - a->LowBound;
+    if (i < 0 || i >= int64_t(a->Items.size()))
+        return nullptr;
+    if (FV.Arr->Refs.load(std::memory_order_acquire) > 1)
+        a = &ArrayForWrite();
+    return &a->Items[size_t(i)];
+}
+
+inline void Variant::AddRef() const noexcept
+{
+    if (FHeap == hkText)
+        FV.Text->Refs.fetch_add(1, std::memory_order_relaxed);
+    else
+        FV.Arr->Refs.fetch_add(1, std::memory_order_relaxed);
+}
 
 [[noreturn]] void VariantCastError();
 

@@ -891,6 +891,23 @@ void TDrawContext::DrawGlyphs(const TFontHandle& Face, double EmPixels, std::spa
     cairo_pattern_destroy(pat);
 }
 
+void TDrawContext::DrawGlyphs(const TFontHandle& Face, double EmPixels, const TGlyphRun& Run,
+    std::span<TGlyphPlacement> Glyphs, const TDrawPaint& Paint, StringView Text)
+{
+    if (Run.Faces.empty() || Glyphs.size() != Run.Glyphs.size()) {
+        DrawGlyphs(Face, EmPixels, Glyphs, Paint, Text);
+        return;
+    }
+    // Each piece with its own characters, so that a PDF keeps them as text.
+    for (const TGlyphRunFace& piece : Run.Faces) {
+        const std::span<TGlyphPlacement> part = Glyphs.subspan(piece.FirstGlyph, piece.GlyphCount);
+        for (TGlyphPlacement& g : part)
+            g.Cluster -= piece.TextStart;
+        const StringView text = piece.TextStart < Text.size() ? Text.substr(piece.TextStart, piece.TextLength) : StringView();
+        DrawGlyphs(piece.Face ? piece.Face : Face, EmPixels, part, Paint, text);
+    }
+}
+
 namespace {
 
 bool KeepsLinks(cairo_t* cr)

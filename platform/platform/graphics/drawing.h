@@ -283,6 +283,11 @@ public:
     // so that a ligature or a cluster copies and searches as its letters.
     void DrawGlyphs(const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs,
         const TDrawPaint& Paint, StringView Text = {});
+    // The placements of a run Face shaped with TFontFace::ShapeTextWithFallback
+    // (one for each of Run's glyphs, clusters indexing Text), each piece in
+    // the face the run names for it. The placements' clusters are changed.
+    void DrawGlyphs(const TFontHandle& Face, double EmPixels, const TGlyphRun& Run,
+        std::span<TGlyphPlacement> Glyphs, const TDrawPaint& Paint, StringView Text = {});
 
     // A link over R (user space) on surfaces that keep links (PDF, and
     // recordings played onto one): "#name" goes to the destination of that

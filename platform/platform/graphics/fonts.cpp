@@ -55,9 +55,38 @@ struct TUnitGlyph {
     uint32_t GlyphId, Cluster;
     int32_t XOffset, YOffset, XAdvance;
 };
+// A text with characters its face lacks, cut where the face changes and
+// each piece shaped in its own face, in visual order. The pieces name
+// their faces weakly: fallback faces are installed ones, which the
+// process-wide service keeps, and two faces each falling back on the other
+// must not keep each other.
+struct TFallbackPiece {
+    std::weak_ptr<const TFontFace> Face;
+    bool Own = false; // the run's own face, which Face does not name
+    int UnitsPerEm = 0;
+    uint32_t TextStart = 0, TextLength = 0;
+    std::vector<TUnitGlyph> Glyphs; // clusters index the whole text
+    int64_t Width = 0;
+};
+struct TFallbackRun {
+    std::vector<TFallbackPiece> Pieces;
+    double WidthEm = 0; // the pieces' widths in ems
+};
+
 struct TUnitRun {
     std::vector<TUnitGlyph> Glyphs;
     int64_t Width = 0;
+    // Set when a character of the text is missing from the face and
+    // another face has it.
+    std::shared_ptr<const TFallbackRun> Fallback;
+    size_t GlyphCount() const
+    {
+        size_t n = Glyphs.size();
+        if (Fallback)
+            for (const TFallbackPiece& p : Fallback->Pieces)
+                n += p.Glyphs.size();
+        return n;
+    }
 };
 
 // A text to shape as the cache looks it up: its features and characters,
@@ -152,11 +181,12 @@ public:
             Use(it->second);
             return;
         }
-        if (FGlyphs + Run.Glyphs.size() > kMaxGlyphs) {
+        const size_t glyphs = Run.GlyphCount();
+        if (FGlyphs + glyphs > kMaxGlyphs) {
             FRuns.clear();
             FGlyphs = 0;
         }
-        FGlyphs += Run.Glyphs.size();
+        FGlyphs += glyphs;
         Use(FRuns.emplace(KeyString(Key), std::move(Run)).first->second);
     }
 
@@ -204,6 +234,15 @@ struct TFontFace::TImpl {
     // gone, so the FreeType face (and the bytes it reads) go with it.
     std::once_flag CairoOnce;
     cairo_font_face_t* Cairo = nullptr;
+
+    // The faces characters missing here are drawn from, by character
+    // (expired or null where none has it), under FallbackLock.
+    std::mutex FallbackLock;
+    std::unordered_map<char32_t, std::weak_ptr<const TFontFace>> FallbackFaces;
+    // fontconfig's fallback list for the face, made on the first missing
+    // character; read under the process-wide service's lock.
+    FcFontSet* FallbackList = nullptr;
+    bool FallbackListMade = false;
 
     // Shaping plans kept by what picks them (the text's direction, script
     // and language, and the features). Each word measured anew asked
@@ -274,6 +313,8 @@ struct TFontFace::TImpl {
         for (const TPlan& p : Plans)
             hb_shape_plan_destroy(p.Plan);
         hb_font_destroy(Font);
+        if (FallbackList)
+            FcFontSetDestroy(FallbackList);
         if (Cairo)
             cairo_font_face_destroy(Cairo);
         else if (Face) {
@@ -357,11 +398,19 @@ hb_buffer_t* ThreadBuffer()
     return buffer.B;
 }
 
-void Shape(const TFontFace& face, StringView text, std::span<const TFontFeature> features, hb_buffer_t* buf)
+// Shapes the text into the buffer; with an item given, only its
+// characters (the rest is their context), in the direction given.
+void Shape(const TFontFace& face, StringView text, std::span<const TFontFeature> features, hb_buffer_t* buf,
+    size_t itemStart = 0, size_t itemLength = StringView::npos, hb_direction_t direction = HB_DIRECTION_INVALID)
 {
     // HarfBuzz's text length is an int; longer text is cut there.
     int len = int(std::min<size_t>(text.size(), std::numeric_limits<int>::max()));
-    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), len, 0, len);
+    const int start = int(std::min<size_t>(itemStart, size_t(len)));
+    const int count = int(std::min<size_t>(itemLength, size_t(len - start)));
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), len, start, count);
+    len = count;
+    if (direction != HB_DIRECTION_INVALID)
+        hb_buffer_set_direction(buf, direction);
     hb_buffer_guess_segment_properties(buf);
     std::vector<hb_feature_t> hbFeatures;
     hbFeatures.reserve(features.size());
@@ -976,19 +1025,113 @@ template <bool Letters>
     }
 }
 
+// The buffer's glyphs, shaped, into Glyphs; their width in font units.
+int64_t TakeGlyphs(hb_buffer_t* buf, std::vector<TUnitGlyph>& Glyphs)
+{
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    Glyphs.resize(n);
+    int64_t width = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        Glyphs[i] = { info[i].codepoint, info[i].cluster, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance };
+        width += pos[i].x_advance;
+    }
+    return width;
+}
+
+// Characters that belong to the one before them: marks, joiners,
+// variation selectors, emoji modifiers and tags. They go with the face of
+// that character when it has them, so that a cluster is shaped whole.
+bool JoinsPrevious(char32_t c)
+{
+    if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)
+        || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F))
+        return true;
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text cut by the face each character is found in, each piece shaped
+// in its face (with the whole text as its context); null when the face
+// lacks no character another face has.
+std::shared_ptr<const TFallbackRun> ShapeFallback(
+    const TFontFace& face, StringView text, std::span<const TFontFeature> features, hb_direction_t direction)
+{
+    struct TCut {
+        const TFontFace* Face;
+        TFontHandle Handle; // null for the face itself
+        size_t Start, End;
+    };
+    std::vector<TCut> cuts;
+    bool other = false;
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = text[i];
+        size_t n = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            n = 2;
+        }
+        const TFontFace* chosen = &face;
+        TFontHandle handle;
+        if (c >= 0x20 && !cuts.empty() && cuts.back().Face != &face && JoinsPrevious(c)
+            && cuts.back().Face->HasChar(c)) {
+            chosen = cuts.back().Face;
+            handle = cuts.back().Handle;
+        } else if (c >= 0x20 && !face.HasChar(c)) {
+            if (JoinsPrevious(c) && !cuts.empty() && cuts.back().Face->HasChar(c)) {
+                chosen = cuts.back().Face;
+                handle = cuts.back().Handle;
+            } else if (TFontHandle found = TFontService::Default().FallbackFace(face, c)) {
+                chosen = found.get();
+                handle = std::move(found);
+            }
+        }
+        if (!cuts.empty() && cuts.back().Face == chosen)
+            cuts.back().End = i + n;
+        else
+            cuts.push_back({ chosen, std::move(handle), i, i + n });
+        other = other || chosen != &face;
+        i += n;
+    }
+    if (!other)
+        return nullptr;
+    auto run = std::make_shared<TFallbackRun>();
+    for (const TCut& cut : cuts) {
+        TFallbackPiece piece;
+        piece.Face = cut.Handle;
+        piece.Own = cut.Face == &face;
+        piece.UnitsPerEm = cut.Face->UnitsPerEm();
+        piece.TextStart = uint32_t(cut.Start);
+        piece.TextLength = uint32_t(cut.End - cut.Start);
+        hb_buffer_t* buf = ThreadBuffer();
+        Shape(*cut.Face, text, features, buf, cut.Start, cut.End - cut.Start, direction);
+        piece.Width = TakeGlyphs(buf, piece.Glyphs);
+        run->WidthEm += double(piece.Width) / piece.UnitsPerEm;
+        run->Pieces.push_back(std::move(piece));
+    }
+    if (HB_DIRECTION_IS_BACKWARD(direction))
+        std::reverse(run->Pieces.begin(), run->Pieces.end());
+    return run;
+}
+
 void ShapeUnits(const TFontFace& face, StringView text, std::span<const TFontFeature> features, TUnitRun& run)
 {
     hb_buffer_t* buf = ThreadBuffer();
     Shape(face, text, features, buf);
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-    run.Glyphs.resize(n);
-    run.Width = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        run.Glyphs[i] = { info[i].codepoint, info[i].cluster, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance };
-        run.Width += pos[i].x_advance;
-    }
+    run.Width = TakeGlyphs(buf, run.Glyphs);
+    // Glyph 0 is the face's missing glyph; control characters have none
+    // to fall back on.
+    const bool missing = std::any_of(run.Glyphs.begin(), run.Glyphs.end(),
+        [&](const TUnitGlyph& g) { return g.GlyphId == 0 && g.Cluster < text.size() && text[g.Cluster] >= 0x20; });
+    if (missing)
+        run.Fallback = ShapeFallback(face, text, features, hb_buffer_get_direction(buf));
 }
 
 // Calls Use with the text's run in font units.
@@ -1067,24 +1210,63 @@ thread_local TWidthFront tWidthFront;
 
 } // namespace
 
+namespace {
+
+// The width of the text in pixels, with the characters the face lacks in
+// their fallback faces or not.
+template <bool Fallback>
+[[gnu::always_inline]] inline double MeasureWidth(
+    const TFontFace& Face, StringView Text, double PixelHeight, std::span<const TFontFeature> Features)
+{
+    if (Text.empty())
+        return 0;
+    const double scale = PixelHeight / Face.UnitsPerEm();
+    int64_t units = 0;
+    if (Features.empty() && PlainUnits(Face, Text, units))
+        return double(units) * scale;
+    // The front keeps the widths of texts in this face alone: a text with
+    // a fallback piece is answered by the shared cache each time.
+    const uint64_t serial = Face.Impl().Serial;
+    TWidthFront::TSlot* slot = nullptr;
+    if (Features.empty() && Text.size() <= TWidthFront::kMaxText) {
+        slot = &tWidthFront.SlotOf(serial, Text);
+        if (slot->Holds(serial, Text))
+            return double(slot->Units) * scale;
+    }
+    double width = 0;
+    WithUnitRun(Face, Text, Features, [&](const TUnitRun& run) {
+        if (slot && !run.Fallback)
+            slot->Keep(serial, Text, run.Width);
+        if constexpr (Fallback)
+            width = run.Fallback ? run.Fallback->WidthEm * PixelHeight : double(run.Width) * scale;
+        else
+            width = double(run.Width) * scale;
+    });
+    return width;
+}
+
+void PlaceGlyphs(std::span<const TUnitGlyph> Units, double Scale, double& Pen, TShapedGlyph* Out)
+{
+    int64_t pen = 0;
+    for (const TUnitGlyph& u : Units) {
+        *Out++ = { u.GlyphId, u.Cluster, Pen + double(pen + u.XOffset) * Scale, -double(u.YOffset) * Scale,
+            double(u.XAdvance) * Scale };
+        pen += u.XAdvance;
+    }
+    Pen += double(pen) * Scale;
+}
+
+} // namespace
+
 double TFontFace::MeasureText(StringView text, double pixelHeight, std::span<const TFontFeature> features) const
 {
-    if (text.empty())
-        return 0;
-    int64_t units = 0;
-    if (features.empty() && PlainUnits(*this, text, units))
-        return double(units) * pixelHeight / FUnitsPerEm;
-    if (features.empty() && text.size() <= TWidthFront::kMaxText) {
-        TWidthFront::TSlot& slot = tWidthFront.SlotOf(FImpl->Serial, text);
-        if (slot.Holds(FImpl->Serial, text))
-            units = slot.Units;
-        else {
-            WithUnitRun(*this, text, features, [&](const TUnitRun& run) { units = run.Width; });
-            slot.Keep(FImpl->Serial, text, units);
-        }
-    } else
-        WithUnitRun(*this, text, features, [&](const TUnitRun& run) { units = run.Width; });
-    return double(units) * pixelHeight / FUnitsPerEm;
+    return MeasureWidth<false>(*this, text, pixelHeight, features);
+}
+
+double TFontFace::MeasureTextWithFallback(
+    StringView text, double pixelHeight, std::span<const TFontFeature> features) const
+{
+    return MeasureWidth<true>(*this, text, pixelHeight, features);
 }
 
 TGlyphRun TFontFace::ShapeText(StringView text, double pixelHeight, std::span<const TFontFeature> features) const
@@ -1092,23 +1274,52 @@ TGlyphRun TFontFace::ShapeText(StringView text, double pixelHeight, std::span<co
     TGlyphRun run;
     if (text.empty())
         return run;
-    const double s = pixelHeight / FUnitsPerEm;
     WithUnitRun(*this, text, features, [&](const TUnitRun& units) {
         run.Glyphs.resize(units.Glyphs.size());
-        int64_t pen = 0;
-        for (size_t i = 0; i < units.Glyphs.size(); ++i) {
-            const TUnitGlyph& u = units.Glyphs[i];
-            TShapedGlyph& g = run.Glyphs[i];
-            g.GlyphId = u.GlyphId;
-            g.Cluster = u.Cluster;
-            g.X = double(pen + u.XOffset) * s;
-            g.Y = -double(u.YOffset) * s;
-            g.Advance = double(u.XAdvance) * s;
-            pen += u.XAdvance;
-        }
-        run.Width = double(pen) * s;
+        run.Width = 0;
+        PlaceGlyphs(units.Glyphs, pixelHeight / FUnitsPerEm, run.Width, run.Glyphs.data());
     });
     return run;
+}
+
+TGlyphRun TFontFace::ShapeTextWithFallback(
+    StringView text, double pixelHeight, std::span<const TFontFeature> features) const
+{
+    TGlyphRun run;
+    if (text.empty())
+        return run;
+    WithUnitRun(*this, text, features, [&](const TUnitRun& units) {
+        if (!units.Fallback) {
+            run.Glyphs.resize(units.Glyphs.size());
+            PlaceGlyphs(units.Glyphs, pixelHeight / FUnitsPerEm, run.Width, run.Glyphs.data());
+            return;
+        }
+        run.Glyphs.resize(units.GlyphCount() - units.Glyphs.size());
+        size_t at = 0;
+        for (const TFallbackPiece& p : units.Fallback->Pieces) {
+            TGlyphRunFace span { at, p.Glyphs.size(), p.TextStart, p.TextLength, p.Face.lock() };
+            const double scale = pixelHeight / p.UnitsPerEm;
+            if (p.Own || span.Face)
+                PlaceGlyphs(p.Glyphs, scale, run.Width, run.Glyphs.data() + at);
+            else {
+                // A fallback face is gone only with the process-wide
+                // service: its glyphs are left out rather than drawn in
+                // another face, and their room kept.
+                span.GlyphCount = 0;
+                run.Width += double(p.Width) * scale;
+            }
+            at += span.GlyphCount;
+            run.Faces.push_back(std::move(span));
+        }
+        run.Glyphs.resize(at);
+    });
+    return run;
+}
+
+bool TFontFace::HasChar(char32_t c) const
+{
+    hb_codepoint_t glyph;
+    return hb_font_get_nominal_glyph(FImpl->Font, c, &glyph) && glyph != 0;
 }
 
 FT_Face FreeTypeFace(const TFontFace& face)
@@ -1332,28 +1543,7 @@ TFontHandle TFontService::ResolveInstalled(const std::string& family, int weight
     FcConfigSubstitute(nullptr, pat.P, FcMatchPattern);
     FcDefaultSubstitute(pat.P);
 
-    // The face of one fontconfig answer, or null when it cannot be used.
-    auto load = [&](FcPattern* m) -> TFontHandle {
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(m, FC_FILE, 0, &file) != FcResultMatch)
-            return nullptr;
-        FcPatternGetInteger(m, FC_INDEX, 0, &index);
-        std::pair<std::string, int> key(reinterpret_cast<char*>(file), index);
-        auto it = FCore->Installed.find(key);
-        if (it != FCore->Installed.end())
-            return it->second;
-        try {
-            std::shared_ptr<TFontFace> face = LoadFace(key.first, nullptr, index);
-            FcChar8* name = nullptr;
-            if (FcPatternGetString(m, FC_FAMILY, 0, &name) == FcResultMatch)
-                face->FFamily = UTF8ToString(reinterpret_cast<char*>(name));
-            FCore->Installed.emplace(key, face);
-            return face;
-        } catch (const EFontError&) {
-            return nullptr;
-        }
-    };
+    auto load = [this](FcPattern* m) { return LoadInstalled(m); };
 
     FcResult result;
     if (FcPattern* m = FcFontMatch(nullptr, pat.P, &result)) {
@@ -1372,6 +1562,73 @@ TFontHandle TFontService::ResolveInstalled(const std::string& family, int weight
             return face;
     }
     throw EFontError(Format(u"No usable font for family \"%s\"", { family }));
+}
+
+TFontHandle TFontService::LoadInstalled(FcPattern* m)
+{
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(m, FC_FILE, 0, &file) != FcResultMatch)
+        return nullptr;
+    FcPatternGetInteger(m, FC_INDEX, 0, &index);
+    std::pair<std::string, int> key(reinterpret_cast<char*>(file), index);
+    auto it = FCore->Installed.find(key);
+    if (it != FCore->Installed.end())
+        return it->second;
+    try {
+        std::shared_ptr<TFontFace> face = LoadFace(key.first, nullptr, index);
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(m, FC_FAMILY, 0, &name) == FcResultMatch)
+            face->FFamily = UTF8ToString(reinterpret_cast<char*>(name));
+        FCore->Installed.emplace(key, face);
+        return face;
+    } catch (const EFontError&) {
+        // Kept as unusable, so that a fallback search does not read it again.
+        FCore->Installed.emplace(key, nullptr);
+        return nullptr;
+    }
+}
+
+TFontHandle TFontService::FallbackFace(const TFontFace& face, char32_t c)
+{
+    TFontFace::TImpl& impl = const_cast<TFontFace::TImpl&>(face.Impl());
+    {
+        std::lock_guard<std::mutex> g(impl.FallbackLock);
+        if (const auto it = impl.FallbackFaces.find(c); it != impl.FallbackFaces.end())
+            return it->second.lock();
+    }
+    // Installed faces are the process-wide service's, whichever service
+    // made the face.
+    TFontService& installed = Default();
+    TFontHandle found;
+    {
+        std::lock_guard<std::recursive_mutex> g(installed.FCore->Lib->Lock);
+        if (!impl.FallbackListMade) {
+            impl.FallbackListMade = true;
+            TFcPattern pat { FcPatternCreate() };
+            const std::string family = StringToUTF8(face.FamilyName());
+            FcPatternAddString(pat.P, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+            FcPatternAddDouble(pat.P, FC_WEIGHT, FcWeightFromOpenTypeDouble(std::clamp(face.Weight(), 1, 1000)));
+            FcPatternAddInteger(pat.P, FC_SLANT, face.Italic() ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+            FcPatternAddBool(pat.P, FC_SCALABLE, FcTrue);
+            FcConfigSubstitute(nullptr, pat.P, FcMatchPattern);
+            FcDefaultSubstitute(pat.P);
+            FcResult result;
+            impl.FallbackList = FcFontSort(nullptr, pat.P, FcFalse, nullptr, &result);
+        }
+        for (int i = 0; impl.FallbackList && i < impl.FallbackList->nfont && !found; ++i) {
+            FcPattern* m = impl.FallbackList->fonts[i];
+            FcCharSet* chars = nullptr;
+            if (FcPatternGetCharSet(m, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, c))
+                continue;
+            TFontHandle candidate = installed.LoadInstalled(m);
+            if (candidate && candidate.get() != &face && candidate->HasChar(c))
+                found = std::move(candidate);
+        }
+    }
+    std::lock_guard<std::mutex> g(impl.FallbackLock);
+    impl.FallbackFaces.emplace(c, found);
+    return found;
 }
 
 TFontHandle TFontService::AddFontFile(StringView family, const String& fileName, int faceIndex)

@@ -21,7 +21,12 @@
 
 #include "platform/text/ustring.h"
 
+// fontconfig's pattern, named here without its header.
+struct _FcPattern;
+
 namespace plat {
+
+using FcPatternPtr = _FcPattern*;
 
 constexpr int FontWeightLight = 300;
 constexpr int FontWeightNormal = 400;
@@ -71,9 +76,26 @@ struct TShapedGlyph {
     double Advance = 0;
 };
 
+class TFontFace;
+
+// Glyphs of a run that come from another face than the one that shaped it
+// (see TFontFace::ShapeTextWithFallback): glyphs FirstGlyph .. FirstGlyph +
+// GlyphCount - 1, standing for the characters TextStart .. TextStart +
+// TextLength - 1, are glyphs of Face.
+struct TGlyphRunFace {
+    size_t FirstGlyph = 0;
+    size_t GlyphCount = 0;
+    uint32_t TextStart = 0;
+    uint32_t TextLength = 0;
+    std::shared_ptr<const TFontFace> Face;
+};
+
 struct TGlyphRun {
     std::vector<TShapedGlyph> Glyphs;
     double Width = 0; // sum of the advances
+    // Empty when every glyph is of the face that shaped the run; otherwise
+    // every glyph is in one of them, in glyph order.
+    std::vector<TGlyphRunFace> Faces;
 };
 
 // What a style sheet says a face it registers is (CSS font-face
@@ -115,6 +137,19 @@ public:
     // applied, then `features` on top).
     double MeasureText(StringView text, double pixelHeight, std::span<const TFontFeature> features = {}) const;
     TGlyphRun ShapeText(StringView text, double pixelHeight, std::span<const TFontFeature> features = {}) const;
+    // The same with each character the face lacks taken from the installed
+    // face that has it (TFontService::FallbackFace): the text is cut where
+    // the face changes and each piece is shaped in its own face. A
+    // character no installed face has stays this face's missing glyph. What
+    // a back end draws with ShapeTextWithFallback it measures with
+    // MeasureTextWithFallback; the plain forms stay with this face alone,
+    // for back ends that place one face's glyph indices.
+    double MeasureTextWithFallback(
+        StringView text, double pixelHeight, std::span<const TFontFeature> features = {}) const;
+    TGlyphRun ShapeTextWithFallback(
+        StringView text, double pixelHeight, std::span<const TFontFeature> features = {}) const;
+    // Whether the face maps the character to a glyph of its own.
+    bool HasChar(char32_t c) const;
 
     struct TImpl;
     const TImpl& Impl() const { return *FImpl; }
@@ -178,6 +213,12 @@ public:
     // fonts are read at once, and EFontError comes as from AddFontData.
     void AddFontData(StringView family, std::string bytes, const TFaceTraits& traits);
 
+    // The installed face a character missing from `face` is drawn from:
+    // the first of fontconfig's fallback list for the face's family, weight
+    // and slant (FcFontSort) whose character set holds it. Null when no
+    // installed face has it. Found once per face and character.
+    TFontHandle FallbackFace(const TFontFace& face, char32_t c);
+
     // The lock every operation of the service takes, held until the result
     // goes: what changes fontconfig's configuration is done under it, so
     // that no match reads the configuration meanwhile.
@@ -189,6 +230,8 @@ private:
     std::shared_ptr<TFontFace> LoadFace(
         const std::string& path, std::shared_ptr<const std::string> bytes, int faceIndex);
     TFontHandle ResolveInstalled(const std::string& family, int weight, bool italic);
+    // The face of a fontconfig answer, loaded once; null when unusable.
+    TFontHandle LoadInstalled(FcPatternPtr pattern);
     TFontHandle AddCustom(StringView family, std::shared_ptr<TFontFace> face);
     bool Unpack(TFontFace& face);
 

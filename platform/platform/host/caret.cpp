@@ -17,18 +17,28 @@ THostCaret::~THostCaret()
 void THostCaret::Restart(bool WasVisible, const TRect& OldRect)
 {
     FPhaseOn = true;
+    FBlinked = 0;
     if (FTimer) {
         FHost.KillTimer(FTimer);
         FTimer = 0;
     }
     const bool blinks = FExists && FShown && FFocused && FBlinkTime > 0;
-    if (blinks)
+    if (blinks) {
         // Half the cycle on, half off.
-        FTimer = FHost.SetTimer(std::max(FBlinkTime / 2, 1), [this] {
+        const int half = std::max(FBlinkTime / 2, 1);
+        FTimer = FHost.SetTimer(half, [this, half] {
             FPhaseOn = !FPhaseOn;
+            FBlinked += half;
             if (FChanged)
                 FChanged(Rect());
+            // The timeout ends a cycle with the caret drawn.
+            if (FPhaseOn && FBlinkTimeout > 0 && FBlinked >= FBlinkTimeout * 1000) {
+                const uintptr_t t = FTimer;
+                FTimer = 0;
+                FHost.KillTimer(t);
+            }
         });
+    }
     const bool now = Visible();
     if (!FChanged)
         return;
@@ -101,6 +111,23 @@ void THostCaret::SetBlinkTime(int Ms)
     const bool was = Visible();
     FBlinkTime = v;
     Restart(was, Rect());
+}
+
+void THostCaret::SetBlinkTimeout(int Seconds)
+{
+    const int v = std::max(Seconds, 0);
+    if (v == FBlinkTimeout)
+        return;
+    FBlinkTimeout = v;
+    Restart(Visible(), Rect());
+}
+
+void THostCaret::NoteInput()
+{
+    if (!FTimer && FBlinkTime > 0 && Visible())
+        Restart(true, Rect());
+    else
+        FBlinked = 0;
 }
 
 } // namespace plat

@@ -29,6 +29,13 @@ public:
     // The whole on-and-off cycle in ms (the desktop's cursor blink time);
     // 0 or less: a steady caret.
     void SetBlinkTime(int Ms);
+    // After this many seconds without input the caret stops blinking and
+    // stays drawn, as the desktop's text entries do; 0 or less: it blinks
+    // for as long as it shows.
+    void SetBlinkTimeout(int Seconds);
+    // A key or button of the user: a caret that stopped blinking blinks
+    // again, its time counted anew.
+    void NoteInput();
 
     bool Exists() const { return FExists; }
     // The program asked for it to show.
@@ -38,6 +45,7 @@ public:
     // Where it is (client pixels), also while hidden.
     TRect Rect() const { return TRect(FX, FY, FX + FW, FY + FH); }
     int BlinkTime() const { return FBlinkTime; }
+    int BlinkTimeout() const { return FBlinkTimeout; }
 
 private:
     IWindowHost& FHost;
@@ -45,6 +53,9 @@ private:
     bool FExists = false, FShown = false, FFocused = false, FPhaseOn = true;
     int FX = 0, FY = 0, FW = 0, FH = 0;
     int FBlinkTime = 1200;
+    int FBlinkTimeout = 10;
+    // The time blinked since the last input or change (ms).
+    int FBlinked = 0;
     uintptr_t FTimer = 0;
     // Starts the on phase and the blink timer again (or stops the timer
     // while nothing blinks), reporting a change of look.

@@ -316,6 +316,7 @@ void THeadlessHost::FocusTo(THeadlessWindow* W)
     FFocusedWindow = W;
     if (old) {
         old->FCaret.SetBlinkTime(CaretBlinkTime);
+        old->FCaret.SetBlinkTimeout(CaretBlinkTimeout);
         old->FCaret.SetFocused(false);
         if (old->Events.OnFocusOut)
             old->Events.OnFocusOut(*old);
@@ -323,6 +324,7 @@ void THeadlessHost::FocusTo(THeadlessWindow* W)
     // The focus-out handler may have moved the focus again.
     if (W && FFocusedWindow == W) {
         W->FCaret.SetBlinkTime(CaretBlinkTime);
+        W->FCaret.SetBlinkTimeout(CaretBlinkTimeout);
         W->FCaret.SetFocused(true);
         if (W->Events.OnFocusIn)
             W->Events.OnFocusIn(*W);
@@ -332,6 +334,7 @@ void THeadlessHost::FocusTo(THeadlessWindow* W)
 void THeadlessWindow::CreateCaret(int Width, int Height)
 {
     FCaret.SetBlinkTime(FHost.CaretBlinkTime);
+    FCaret.SetBlinkTimeout(FHost.CaretBlinkTimeout);
     FCaret.Create(Width, Height);
     FImeRect = FCaret.Rect();
 }
@@ -339,6 +342,7 @@ void THeadlessWindow::CreateCaret(int Width, int Height)
 void THeadlessWindow::SetCaretPos(int X, int Y)
 {
     FCaret.SetBlinkTime(FHost.CaretBlinkTime);
+    FCaret.SetBlinkTimeout(FHost.CaretBlinkTimeout);
     FCaret.SetPos(X, Y);
     FImeRect = FCaret.Rect();
 }
@@ -346,6 +350,7 @@ void THeadlessWindow::SetCaretPos(int X, int Y)
 void THeadlessWindow::ShowCaret()
 {
     FCaret.SetBlinkTime(FHost.CaretBlinkTime);
+    FCaret.SetBlinkTimeout(FHost.CaretBlinkTimeout);
     FCaret.Show();
 }
 
@@ -479,6 +484,7 @@ void THeadlessWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 {
     FHost.Cursor = ClientToScreen(TPoint { X, Y });
     FHost.Keys.insert(Button == mbLeft ? 1 : Button == mbRight ? 2 : 4);
+    FCaret.NoteInput();
     if (Events.OnMouseDown)
         Events.OnMouseDown(*this, Button, Shift, X, Y);
 }
@@ -568,6 +574,7 @@ bool THeadlessWindow::Wanted(uint16_t Key)
 bool THeadlessWindow::SendKeyDown(uint16_t Key, TShiftState Shift)
 {
     THeldKeys held(FHost.Keys, Key, Shift);
+    FCaret.NoteInput();
     uint16_t k = Key;
     if (Events.OnKeyDown)
         Events.OnKeyDown(*this, k, Shift);
@@ -592,6 +599,7 @@ void THeadlessWindow::KeyUp(uint16_t Key, TShiftState Shift)
 
 void THeadlessWindow::KeyPress(char16_t Char)
 {
+    FCaret.NoteInput();
     char16_t c = Char;
     if (Events.OnKeyPress)
         Events.OnKeyPress(*this, c);

@@ -322,6 +322,9 @@ public:
     // The desktop's caret blink cycle in ms (0: steady), read by the
     // windows' carets when they change.
     int CaretBlinkTime = 1200;
+    // Seconds without input after which a caret stops blinking and stays
+    // drawn (0: never), read as CaretBlinkTime is.
+    int CaretBlinkTimeout = 10;
     // The window with the focus; nil when none.
     THeadlessWindow* FocusedWindow() const { return FFocusedWindow; }
 

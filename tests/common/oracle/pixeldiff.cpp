@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/graphics/imagecodecs.h"
 #include "platform/core/streams.h"
@@ -86,6 +88,67 @@ plat::TBitmap32 DiffPicture(const plat::TBitmap32& A, const plat::TBitmap32& B, 
 plat::TBitmap32 LoadPNGFile(const std::string& FileName)
 {
     return plat::DecodePNG(plat::ReadFileBytes(plat::U(FileName)));
+}
+
+double LayoutFigure(const plat::TBitmap32& A, const plat::TBitmap32& B, int Cell)
+{
+    const int w = std::min(A.Width(), B.Width()), h = std::min(A.Height(), B.Height());
+    const int columns = w / Cell, rows = h / Cell;
+    if (columns <= 0 || rows <= 0)
+        return 0;
+    const auto ink = [&](const plat::TBitmap32& P, int CX, int CY) {
+        double sum = 0;
+        for (int y = CY * Cell; y < (CY + 1) * Cell; ++y) {
+            const uint32_t* row = P.ScanLine(y);
+            for (int x = CX * Cell; x < (CX + 1) * Cell; ++x) {
+                const std::array<int, 3> c = OnWhite(row[x]);
+                sum += 255 - (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]);
+            }
+        }
+        return sum;
+    };
+    std::vector<double> a, b;
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            a.push_back(ink(A, cx, cy));
+            b.push_back(ink(B, cx, cy));
+        }
+    const double n = double(a.size());
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ma += a[i] / n;
+        mb += b[i] / n;
+    }
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    if (saa == 0 || sbb == 0)
+        return saa == sbb && ma == mb ? 1 : 0;
+    return sab / std::sqrt(saa * sbb);
+}
+
+plat::TBitmap32 SideBySide(const plat::TBitmap32& A, const plat::TBitmap32& B)
+{
+    constexpr int gap = 8;
+    plat::TBitmap32 out(A.Width() + gap + B.Width(), std::max(A.Height(), B.Height()), 0xFFFFFFFF);
+    out.FillRect(A.Width(), 0, A.Width() + gap, out.Height(), 0xFF808080);
+    const auto put = [&](const plat::TBitmap32& P, int X0) {
+        for (int y = 0; y < P.Height(); ++y) {
+            const uint32_t* row = P.ScanLine(y);
+            uint32_t* target = out.ScanLine(y) + X0;
+            for (int x = 0; x < P.Width(); ++x) {
+                const std::array<int, 3> c = OnWhite(row[x]);
+                target[x] = 0xFF000000u | uint32_t(std::min(c[0], 255)) << 16 | uint32_t(std::min(c[1], 255)) << 8
+                    | uint32_t(std::min(c[2], 255));
+            }
+        }
+    };
+    put(A, 0);
+    put(B, A.Width() + gap);
+    return out;
 }
 
 testing::AssertionResult LooksLike(

@@ -35,6 +35,16 @@ TPixelDiff ComparePixels(const plat::TBitmap32& A, const plat::TBitmap32& B, int
 // A picture of the differences: A faded, the differing pixels red.
 plat::TBitmap32 DiffPicture(const plat::TBitmap32& A, const plat::TBitmap32& B, int ChannelTolerance = 0);
 
+// The layout figure of two pictures of a page, a look at a glance: the ink
+// (darkness over white) of each Cell x Cell square of the part both
+// cover, correlated between them (Pearson). 1 for the same layout; a page
+// moved down by 20 px scores about 0.9; unrelated pictures near 0. Two
+// blank pictures score 1, a blank one against one with ink 0.
+double LayoutFigure(const plat::TBitmap32& A, const plat::TBitmap32& B, int Cell = 50);
+
+// A beside B on white, a grey bar between them.
+plat::TBitmap32 SideBySide(const plat::TBitmap32& A, const plat::TBitmap32& B);
+
 // Reads a PNG file; the codec's or the file's error passes on.
 plat::TBitmap32 LoadPNGFile(const std::string& FileName);
 

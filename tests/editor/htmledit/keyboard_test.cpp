@@ -62,13 +62,19 @@ TEST(EditorKeys, TheKeyTable)
         { "Ctrl+Alt+1", u'1', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
         { "Ctrl+Shift+A", u'A', { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
         { "Ctrl+Shift+K", u'K', { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Alt+C", u'C', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Alt+R", u'R', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Alt+T", u'T', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
+        // The signs and dashes typed by shortcut.
+        { "Ctrl+Alt+C", u'C', { ssCtrl, ssAlt }, u"first", 3, u"fi\u00A9rst", 4 },
+        { "Ctrl+Alt+R", u'R', { ssCtrl, ssAlt }, u"first", 3, u"fi\u00AErst", 4 },
+        { "Ctrl+Alt+T", u'T', { ssCtrl, ssAlt }, u"first", 3, u"fi\u2122rst", 4 },
+        { "Ctrl+-", 189, { ssCtrl }, u"first", 3, u"fi\u2013rst", 4 },
+        { "Ctrl+Alt+-", 189, { ssCtrl, ssAlt }, u"first", 3, u"fi\u2014rst", 4 },
+        { "Ctrl+Alt+keypad -", vk::Subtract, { ssCtrl, ssAlt }, u"first", 3, u"fi\u2014rst", 4 },
+        { "Shift+keypad -", vk::Subtract, { ssShift }, u"first", 3, u"fi\u2013rst", 4 },
+        // (Between two letters the text's own rule for spaces would keep
+        // a plain space: the sign is tried where it stays.)
+        { "Ctrl+Shift+Space", vk::Space, { ssCtrl, ssShift }, u"first", 16, u"first line here\u00A0", 17 },
         { "Ctrl+=", 187, { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+-", 189, { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+Alt+.", 190, { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Shift+Space", vk::Space, { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
         { "Alt+F7", 118, { ssAlt }, u"first", 3, nullptr, 0 },
     };
     for (const TRow& r : rows) {
@@ -88,6 +94,33 @@ TEST(EditorKeys, TheKeyTable)
             EXPECT_EQ(f.Ed->History->Count(), 0) << r.Name;
             EXPECT_FALSE(f.Ed->Modified()) << r.Name;
         }
+    }
+}
+
+TEST(EditorKeys, TypedSignsAreOneStepEachAndNeedAnEditableEditor)
+{
+    struct TRow {
+        uint16_t Key;
+        plat::TShiftState Shift;
+    } rows[] = { { u'C', { ssCtrl, ssAlt } }, { vk::Space, { ssCtrl, ssShift } }, { 189, { ssCtrl } },
+        { vk::Subtract, { ssCtrl, ssAlt } } };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(KeyPage);
+        f.Ed->CarettoElement(f.Text(u"first"), 3, true, false);
+        const plat::String before = f.Html();
+        uint16_t k = r.Key;
+        f.Ed->KeyDown(k, r.Shift);
+        // Spent, so that the host types nothing more for it.
+        EXPECT_EQ(k, 0) << r.Key;
+        EXPECT_FALSE(f.Ed->Selected()) << r.Key;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Key;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Key;
+
+        f.Ed->SetReadOnly(true);
+        f.Key(r.Key, r.Shift);
+        EXPECT_EQ(f.Html(), before) << r.Key;
     }
 }
 
@@ -168,19 +201,27 @@ TEST(EditorKeys, CtrlZUndoesExceptReadOnly)
     EXPECT_EQ(f.Html(), before);
 }
 
+// The host reports a modifier key's side (160-165) where it knows it and
+// the plain key (16-18) where it does not: the rows take both, a Shift of
+// no known side counting as the left one.
 TEST(EditorKeys, CtrlShiftReleasedAloneSetsTheDirection)
 {
     struct TCase {
         const char* Name;
         bool ReadOnly;
         bool OtherKey;
-        uint16_t ShiftKey;
+        // The modifier pressed last (and released) and the one held before.
+        uint16_t Pressed, Held;
         const char16_t* Expect;
     } cases[] = {
-        { "left shift", false, false, 160, u"direction:ltr" },
-        { "right shift", false, false, 161, u"direction:rtl" },
-        { "a shortcut on the way", false, true, 160, nullptr },
-        { "read-only", true, false, 160, nullptr },
+        { "left shift", false, false, 160, 162, u"direction:ltr" },
+        { "right shift", false, false, 161, 162, u"direction:rtl" },
+        { "plain shift", false, false, 16, 17, u"direction:ltr" },
+        { "ctrl last, left shift held", false, false, 162, 160, u"direction:ltr" },
+        { "ctrl last, right shift held", false, false, 163, 161, u"direction:rtl" },
+        { "plain ctrl last, plain shift held", false, false, 17, 16, u"direction:ltr" },
+        { "a shortcut on the way", false, true, 160, 162, nullptr },
+        { "read-only", true, false, 160, 162, nullptr },
     };
     for (const TCase& c : cases) {
         TEditorFixture f;
@@ -188,12 +229,12 @@ TEST(EditorKeys, CtrlShiftReleasedAloneSetsTheDirection)
         f.Ed->CarettoElement(f.Text(u"text"), 2, true, false);
         f.Ed->SetReadOnly(c.ReadOnly);
         const plat::String before = f.Html();
-        f.Host.Keys.insert(vk::Control);
-        f.Host.Keys.insert(c.ShiftKey);
-        f.Key(c.ShiftKey, { ssCtrl, ssShift });
+        f.Host.Keys.insert(c.Held);
+        f.Host.Keys.insert(vk::PlainKey(c.Held));
+        f.Key(c.Pressed, { ssCtrl, ssShift });
         if (c.OtherKey)
             f.Key(u'K', { ssCtrl, ssShift });
-        f.Win().KeyUp(c.ShiftKey, { ssCtrl });
+        f.Win().KeyUp(c.Pressed, { vk::PlainKey(c.Held) == vk::Shift ? ssShift : ssCtrl });
         f.Host.Keys.clear();
         TElement* p = f.Text(u"text")->Parent();
         if (c.Expect) {
@@ -213,6 +254,31 @@ TEST(EditorKeys, CtrlShiftReleasedAloneSetsTheDirection)
     f.Win().KeyUp(161, { ssCtrl });
     f.Host.Keys.clear();
     EXPECT_EQ(f.Text(u"item")->Parent()->Parent()->GetAttribute(u"style"), u"direction:rtl");
+}
+
+// With the left Alt down (or an Alt of no known side) a character is a
+// shortcut's and is not typed; AltGr types it.
+TEST(EditorKeys, TheLeftAltKeepsCharactersFromBeingTyped)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<uint16_t> Held;
+        bool Typed;
+    } cases[] = {
+        { "no modifier", {}, true },
+        { "left alt", { 164, 18 }, false },
+        { "plain alt", { 18 }, false },
+        { "altgr", { 165, 18 }, true },
+    };
+    for (const TCase& c : cases) {
+        TEditorFixture f;
+        f.Show(u"<p>ab</p>");
+        f.Ed->CarettoElement(f.Text(u"ab"), 2, true, false);
+        f.Host.Keys.insert(c.Held.begin(), c.Held.end());
+        f.Win().KeyPress(u'x');
+        f.Host.Keys.clear();
+        EXPECT_EQ(f.CurrentContent(), c.Typed ? u"axb" : u"ab") << c.Name;
+    }
 }
 
 TEST(EditorKeys, FocusShowsAndHidesTheCaret)

@@ -170,6 +170,23 @@ TEST(EditorDeleting, DeleteKey)
         { "the end of the document", u"<p>ab</p>", u"ab", 3, { kDel }, u"<p>ab</p>", u"ab", 3 },
         { "a list item joins the next", u"<ul><li>one</li><li>two</li></ul>", u"one", 4, { kDel }, u"<ul><li>onetwo</li></ul>",
             u"one", 4 },
+        { "a list of one empty item goes", u"<p>ab</p><ul><li>&nbsp;</li></ul><p>z</p>", u"ab", 3, { kDel },
+            u"<p>ab</p><p>z</p>", u"ab", 3 },
+        { "a list without items goes", u"<p>ab</p><ol></ol><p>z</p>", u"ab", 3, { kDel }, u"<p>ab</p><p>z</p>", u"ab", 3 },
+        { "an empty first item goes", u"<p>ab</p><ul><li></li><li>c</li></ul>", u"ab", 3, { kDel },
+            u"<p>ab</p><ul><li>c</li></ul>", u"ab", 3 },
+        { "two lists of a kind merge", u"<ul><li>a</li></ul><ul><li>b</li><li>c</li></ul>", u"a", 2, { kDel },
+            u"<ul><li>a</li><li>b</li><li>c</li></ul>", u"a", 2 },
+        { "lists of two kinds do not merge", u"<ul><li>a</li></ul><ol><li>b</li></ol>", u"a", 2, { kDel },
+            u"<ul><li>ab</li></ul>", u"a", 2 },
+        { "the document's last letter takes its formatting along", u"<p><b>x</b></p>", u"x", 1, { kDel },
+            u"<p>&nbsp;</p>", u"\u00A0", 1 },
+        { "a bold letter before more text keeps its formatting", u"<p><b>x</b></p><p>y</p>", u"x", 1, { kDel },
+            u"<p><b>&nbsp;</b></p><p>y</p>", u"\u00A0", 1 },
+        { "a footnote goes whole", u"<p>ab<span class=\"footnote\">note</span>cd</p>", u"note", 2, { kDel },
+            u"<p>abcd</p>", u"cd", 1 },
+        { "a footnote right after the text goes whole", u"<p>ab<span class=\"footnote\"><i>n</i></span></p><p>c</p>",
+            u"ab", 3, { kDel }, u"<p>ab</p><p>c</p>", u"ab", 3 },
     };
     for (const TEditCase& c : cases)
         RunCase(c);
@@ -189,6 +206,17 @@ TEST(EditorDeleting, Backspace)
         { "Ctrl+Backspace after two words", u"<p>one two</p>", u"one", 8, { 127 }, u"<p>one&nbsp;</p>", u"one", 5 },
         { "Ctrl+Backspace over a split word", u"<p>ab <b>c</b>d</p>", u"d", 2, { 127 }, u"<p>ab&nbsp;</p>", u"ab", 4 },
         { "Ctrl+Backspace at a paragraph's start", u"<p>ab</p><p>cd</p>", u"cd", 1, { 127 }, u"<p>abcd</p>", u"ab", 3 },
+        { "a first item's content goes before the list", u"<p>z</p><ul><li>a</li><li>b</li></ul>", u"a", 1, { 8 },
+            u"<p>z</p>a<ul><li>b</li></ul>", u"a", 1 },
+        { "an only item leaves the list as a paragraph", u"<p>z</p><ul><li><b>a</b>c</li></ul>", u"a", 1, { 8 },
+            u"<p>z</p><p><b>a</b>c</p>", u"a", 1 },
+        { "at the document's start too", u"<ol><li>a</li><li>b</li></ol>", u"a", 1, { 8 }, u"a<ol><li>b</li></ol>", u"a", 1 },
+        { "a later item joins the one before", u"<ul><li>a</li><li>b</li></ul>", u"b", 1, { 8 }, u"<ul><li>ab</li></ul>",
+            u"a", 2 },
+        { "a nested first item moves up a level", u"<ul><li>a<ul><li>b</li></ul></li></ul>", u"b", 1, { 8 },
+            u"<ul><li>a</li><li>b</li></ul>", nullptr, 0 },
+        { "a footnote goes whole", u"<p>ab<span class=\"footnote\">note</span>cd</p>", u"note", 2, { 8 }, u"<p>abcd</p>",
+            u"cd", 1 },
     };
     for (const TEditCase& c : cases)
         RunCase(c);
@@ -233,6 +261,62 @@ TEST(EditorDeleting, TheSelection)
         f.Ed->Undo();
         EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
     }
+}
+
+TEST(EditorDeleting, SelectedCellsAndAll)
+{
+    const char16_t* table = u"<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>";
+    struct TRow {
+        const char* Name;
+        const char16_t* Before;
+        // The cells the selection runs between (their texts).
+        const char16_t* From;
+        const char16_t* To;
+        char16_t Key;
+        const char16_t* After;
+        const char16_t* CaretAt;
+    } rows[] = {
+        { "part of a table: the cells are emptied", table, u"a", u"b", kDel,
+            u"<table><tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr><tr><td>c</td><td>d</td></tr></tbody></table><p>z</p>",
+            u"\u00A0" },
+        { "a column", table, u"b", u"d", 8,
+            u"<table><tbody><tr><td>a</td><td>&nbsp;</td></tr><tr><td>c</td><td>&nbsp;</td></tr></tbody></table><p>z</p>",
+            u"\u00A0" },
+        { "the whole table goes", table, u"a", u"d", kDel, u"<p>z</p>", u"z" },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(plat::String(r.Before) + u"<p>z</p>");
+        const plat::String before = f.Html();
+        TDocSelection& sel = *f.Doc().Selection;
+        sel.SetStartElement(f.Text(r.From)->Parent());
+        sel.SetEndElement(f.Text(r.To)->Parent());
+        ASSERT_TRUE(sel.CellMode) << r.Name;
+        if (r.Key == kDel)
+            f.Key(vk::Delete);
+        else
+            f.Win().KeyPress(r.Key);
+        EXPECT_EQ(Body(f), r.After) << r.Name;
+        EXPECT_EQ(f.CurrentContent(), r.CaretAt) << r.Name;
+        EXPECT_FALSE(f.Ed->Selected()) << r.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+    }
+
+    // Ctrl+A and a typed letter: one paragraph of the letter.
+    TEditorFixture f;
+    f.Show(u"<h1>t</h1><p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>");
+    const plat::String before = f.Html();
+    f.Key(u'A', { plat::ssCtrl });
+    f.Key(vk::Delete);
+    EXPECT_EQ(Body(f), u"<p>&nbsp;</p>");
+    EXPECT_EQ(f.CurrentContent(), u"\u00A0");
+    f.Win().KeyPress(u'x');
+    EXPECT_EQ(Body(f), u"<p>x</p>");
+    while (f.Ed->CanUndo())
+        f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
 }
 
 } // namespace qz::test
@@ -333,6 +417,8 @@ TEST(EditorOracle, ChromiumEditing)
         const char16_t* At;
         int Pos;
         char16_t Key;
+        // Key 0: this HTML pasted at the caret.
+        const char16_t* Html = nullptr;
     } rows[] = {
         { "delete before a table", u"<p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>", u"ab", 3, kDel },
         { "delete joins paragraphs", u"<p>ab</p><p>cd</p>", u"ab", 3, kDel },
@@ -343,6 +429,23 @@ TEST(EditorOracle, ChromiumEditing)
         { "enter splits", u"<p>ab</p>", u"ab", 2, 13 },
         { "enter in a heading's middle", u"<h1>ab</h1>", u"ab", 2, 13 },
         { "soft break", u"<p>abcd</p>", u"abcd", 3, 10 },
+        { "delete before a list", u"<p>ab</p><ul><li>cd</li></ul>", u"ab", 3, kDel },
+        { "delete before an empty item", u"<p>ab</p><ul><li><br></li></ul><p>z</p>", u"ab", 3, kDel },
+        { "delete between two lists", u"<ul><li>a</li></ul><ul><li>b</li></ul>", u"a", 2, kDel },
+        { "delete the only bold letter", u"<p><b>x</b></p>", u"x", 1, kDel },
+        { "backspace at a nested first item", u"<ul><li>a<ul><li>b</li></ul></li></ul>", u"b", 1, 8 },
+        // Not compared: Backspace at a list's first item, which Chromium
+        // joins to the paragraph before; the editor takes the item out
+        // of the list (EditorDeleting.Backspace).
+        { "paste a paragraph into a paragraph", u"<p>first</p>", u"first", 4, 0, u"<p>abc</p>" },
+        { "paste a table into a paragraph", u"<p>first</p>", u"first", 4, 0,
+            u"<table><tbody><tr><td>t</td></tr></tbody></table>" },
+        { "paste two paragraphs into an empty one", u"<p>a</p><p>&nbsp;</p>", u"\u00A0", 1, 0, u"<p>x</p><p>y</p>" },
+        // Not compared: two paragraphs into a paragraph, whose second
+        // Chromium joins to the paragraph's second half, and loose items,
+        // which Chromium leaves without a list; the editor makes "b" a
+        // paragraph of its own and gathers the items into a list
+        // (OutsideHtml.InsertingAtTheCaret).
     };
     std::map<std::string, std::string> recorded;
     std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_edits.txt");
@@ -355,7 +458,9 @@ TEST(EditorOracle, ChromiumEditing)
         TEditorFixture f;
         f.Show(r.Before);
         f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
-        if (r.Key == kDel)
+        if (r.Html)
+            f.Ed->AddHTMLAtCursor(r.Html);
+        else if (r.Key == kDel)
             f.Key(vk::Delete);
         else if (r.Key == 10) {
             f.Host.Keys.insert(vk::Shift);

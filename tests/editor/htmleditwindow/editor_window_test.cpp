@@ -11,6 +11,7 @@
 #include "htmledit/htmledit.h"
 #include "platform/graphics/imagecodecs.h"
 #include "windowtest.h"
+#include "../../common/spare_keysym.h"
 
 namespace qz {
 
@@ -220,25 +221,87 @@ TEST(EditorWindow, TypingEnterAndDeleting)
     EXPECT_EQ(body(), u"<p>alpha beta gamma</p><p>second line here</p><p>thirdly&nbsp;seen</p>");
 }
 
-// Disabled: under Xvfb the "x" arrives but xdotool's emoji reaches the
-// editor as nothing; the window host's typing path is to be looked at.
-TEST(EditorWindow, DISABLED_ATypedEmojiArrivesAsOnePair)
+TEST(EditorWindow, SignsByShortcutAndDeletingEverything)
 {
     if (!HasDisplay())
         GTEST_SKIP() << "no display";
     TEditorWindow w(Page);
+    w.Click(w.Text(u"third"), 1.0f);
+    ASSERT_EQ(w.Ed->Caret.CurrentChar, 6);
+    // ctrl+minus names the key by what it types unshifted.
+    w.Key("ctrl+alt+c ctrl+alt+r ctrl+alt+t ctrl+minus ctrl+alt+minus ctrl+shift+space");
+    EXPECT_EQ(w.Content(), u"third\u00A9\u00AE\u2122\u2013\u2014\u00A0");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 12);
+    const std::string png = plat::EncodePNG(CaptureWindow(*w.Ed->Window(), 400, 120));
+    std::filesystem::create_directories("editor-captures");
+    std::ofstream("editor-captures/signs.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+    w.Key("ctrl+a Delete");
+    EXPECT_EQ(ElementCast(w.Ed->Document()->Body())->InnerHTML(), u"<p>&nbsp;</p>");
+    w.Key("ctrl+z");
+    EXPECT_EQ(w.Text(u"third")->Content(), u"third\u00A9\u00AE\u2122\u2013\u2014\u00A0");
+}
+
+// xdotool types the emoji with a key that has it, as a layout with the
+// character would: the editor gets its two halves in order and types one
+// character.
+TEST(EditorWindow, ATypedEmojiArrivesAsOnePair)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    test::TSpareKeysym key(0x101F600);
+    ASSERT_TRUE(PumpUntil([&] { return key.Mapped(); }));
     w.Click(w.Text(u"third"), 0.0f);
-    // Typing itself comes with the typing commands; what reaches the
-    // editor is the pair, high half first, or the input method's result.
     plat::String typed;
     w.Ed->OnKeyPress = [&](plat::TObject*, char16_t& c) { typed += c; };
     Xdo("type --delay 100 x\xF0\x9F\x98\x80");
     Pump(300);
-    ASSERT_FALSE(typed.empty()) << "no typed key arrived";
-    EXPECT_EQ(typed[0], u'x');
-    typed.erase(0, 1);
-    Pump(300);
-    EXPECT_EQ(typed, u"\U0001F600");
+    EXPECT_EQ(typed, u"x\U0001F600");
+    EXPECT_EQ(w.Content(), u"x\U0001F600third");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 4);
+}
+
+// With GTK's simple input method, Ctrl+Shift+U starts a code point: its
+// pre-edit shows in the editor's own window at the caret, and space types
+// the character as one step (the underline and direction shortcuts never
+// see the keys).
+TEST(EditorWindow, CtrlShiftUShowsThePreeditThenTypesTheCharacter)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    const plat::String before = w.Ed->Document()->OuterHTML();
+    w.Click(w.Text(u"third"), 1.0f);
+    ASSERT_EQ(w.Ed->Caret.CurrentChar, 6);
+    const plat::TRect screen = ScreenRectOf(*w.Ed->Window());
+    const plat::TBitmap32 plain = CaptureScreen(screen);
+    Xdo("key ctrl+shift+u");
+    Xdo("type --delay 60 20ac");
+    Pump(200);
+    TTextElement* pre = w.Text(u"u20ac");
+    ASSERT_NE(pre, nullptr) << "no pre-edit in the page";
+    EXPECT_EQ(w.Ed->Document()->OuterHTML(), before);
+    const plat::TBitmap32 composing = CaptureScreen(screen);
+    // The pre-edit's pixels are on the screen, right of the caret's text.
+    const plat::TRectF r = pre->LineBlocks.First()->RealRect();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < composing.Height(); ++y)
+        for (int x = 0; x < composing.Width(); ++x)
+            if (composing.Pixel(x, y) != plain.Pixel(x, y))
+                ++(x >= int(r.Left) - 2 && x <= int(r.Right) + 2 && y >= int(r.Top) - 2 && y <= int(r.Bottom) + 2 ? inside
+                                                                                                              : outside);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+    const std::string png = plat::EncodePNG(composing);
+    std::filesystem::create_directories("editor-captures");
+    std::ofstream("editor-captures/preedit.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+    Xdo("key space");
+    Pump(200);
+    EXPECT_EQ(w.Text(u"u20ac"), nullptr);
+    EXPECT_EQ(w.Content(), u"third\u20AC");
+    EXPECT_EQ(w.Text(u"third")->Parent()->GetAttribute(u"style"), u"");
+    w.Key("ctrl+z");
+    EXPECT_EQ(w.Ed->Document()->OuterHTML(), before);
 }
 
 } // namespace qz

@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/imagecodecs.h"
 #include "platform/text/ustring.h"
+#include "qzimage/qzimage.h"
 #include "qzrtf/qzrtf.h"
+#include "qzutils/base64.h"
 
 namespace qz {
 namespace {
 
 using plat::String;
+using plat::StringView;
 
 std::string Body(std::string_view rtf)
 {
@@ -302,22 +306,58 @@ TEST(RTFConverter, Pictures)
         + kPng + "}}}}}x\\par}";
     EXPECT_TRUE(Body(behind).starts_with(P + "x</p><img")) << Body(behind);
 
-    // A device-independent bitmap gets its file header; it is kept, not shown.
-    TRTFParser dib("{\\rtf1 {\\pict\\dibitmap0 28000000}\\par}");
+    // A device-independent bitmap gets its file header, whose data offset
+    // points past the bitmap's header; without a converter it is kept, not
+    // shown. A 2 x 2 bitmap of 24 bits, bottom row first: blue, red; green,
+    // white.
+    const std::string dib2x2 = "{\\rtf1 {\\pict\\dibitmap0\\picwgoal300\\pichgoal300 "
+                               "28000000020000000200000001001800000000000000000000000000000000000000000000000000"
+                               "ff00000000ff0000 00ff00ffffff0000}\\par}";
+    TRTFParser dib(dib2x2);
     std::vector<uint8_t> seen;
     dib.OnPrepareImage = [&](TRTFParser&, std::vector<uint8_t>& b, String& ext, int, int, int) {
         seen = b;
         EXPECT_EQ(ext, u".bmp");
     };
     dib.Parse();
-    ASSERT_EQ(seen.size(), 18u);
+    ASSERT_EQ(seen.size(), 70u);
     EXPECT_EQ(seen[0], 'B');
     EXPECT_EQ(seen[1], 'M');
-    EXPECT_EQ(seen[2], 18);
-    EXPECT_EQ(seen[10], 14);
+    EXPECT_EQ(seen[2], 70);
+    EXPECT_EQ(seen[10], 54);
     EXPECT_EQ(dib.Body().find(u"<img"), String::npos);
     ASSERT_EQ(dib.Notes().size(), 1u);
     EXPECT_NE(dib.Notes()[0].find(u"left out"), String::npos);
+
+    // With the image converter it lands as a PNG of the same pixels.
+    QzImageEnsureStarted();
+    TQzImageConverter conv;
+    TRTFParser shown(dib2x2);
+    shown.ImageConverter = &conv;
+    shown.Parse();
+    const String body = shown.Body();
+    const size_t src = body.find(u"src=\"data:image/png;base64,");
+    ASSERT_NE(src, String::npos) << plat::StringToUTF8(body);
+    const size_t start = src + 27;
+    const std::vector<uint8_t> pngBytes = Base64ToBytes(StringView(body).substr(start, body.find(u'"', start) - start));
+    const plat::TBitmap32 pixels = plat::DecodePNG(pngBytes.data(), pngBytes.size());
+    ASSERT_EQ(pixels.Width(), 2);
+    ASSERT_EQ(pixels.Height(), 2);
+    EXPECT_EQ(pixels.Pixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(pixels.Pixel(1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(pixels.Pixel(0, 1), 0xFF0000FFu);
+    EXPECT_EQ(pixels.Pixel(1, 1), 0xFFFF0000u);
+    EXPECT_NE(body.find(u"width=\"20\" height=\"20\""), String::npos);
+    EXPECT_TRUE(shown.Notes().empty());
+
+    // A damaged metafile is left out, and the note says why.
+    TRTFParser damaged("{\\rtf1 {\\pict\\emfblip 0100000058000000}x\\par}");
+    damaged.ImageConverter = &conv;
+    damaged.Parse();
+    EXPECT_EQ(damaged.Body().find(u"<img"), String::npos);
+    ASSERT_EQ(damaged.Notes().size(), 1u);
+    EXPECT_NE(damaged.Notes()[0].find(u"was left out: The picture is no enhanced metafile"), String::npos)
+        << plat::StringToUTF8(damaged.Notes()[0]);
 
     // Declared a PNG but holding other bytes: never written as an image.
     EXPECT_EQ(Body("{\\rtf1 {\\pict\\pngblip 0102030405060708}x\\par}"), P + "x</p>");

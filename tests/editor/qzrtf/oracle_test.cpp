@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/core/streams.h"
 #include "platform/text/ustring.h"
 #include "qz_test_data.h"
+#include "qzimage/imageunit.h"
 #include "qzrtf/qzrtf.h"
 
 namespace qz {
@@ -202,6 +204,51 @@ TEST(RTFOracle, DeliberateDifferences)
         = RTFFileToHTML(plat::UTF8ToString(std::string(QZ_TEST_DATA) + "/rtf/cases/table.rtf"));
     EXPECT_NE(table.find(u"<td colspan=\"2\""), std::u16string::npos);
     EXPECT_NE(table.find(u"<td rowspan=\"2\""), std::u16string::npos);
+}
+
+// WordPad's documents (tests/data/rtf/wordpad): old-style numbered
+// paragraphs keep the markers WordPad shows, as unrtf reads them; pictures
+// of every kind land as images of the sizes LibreOffice gives them.
+TEST(RTFOracle, WordPadListsKeepTheirMarkers)
+{
+    const std::string base = std::string(QZ_TEST_DATA) + "/rtf/wordpad/lists";
+    const Features theirs = ReadFixture(base + ".json");
+    const Features ours = OurFeatures(RTFFileToHTML(plat::UTF8ToString(base + ".rtf")));
+    std::vector<std::string> markers, paragraphs;
+    const std::regex marker("^(\xE2\x80\xA2|[0-9]+[.)]|[a-zA-Z][.)]|[ivxIVX]+[.)]) (.*)$");
+    for (const std::string& p : ours.at("paragraphs")) {
+        std::smatch m;
+        if (std::regex_match(p, m, marker)) {
+            markers.push_back(m[1]);
+            paragraphs.push_back(m[2]);
+        } else
+            paragraphs.push_back(p);
+    }
+    ASSERT_EQ(theirs.at("markers").size(), 12u);
+    EXPECT_EQ(markers, theirs.at("markers"));
+    EXPECT_EQ(paragraphs, theirs.at("paragraphs"));
+}
+
+TEST(RTFOracle, WordPadPicturesBecomeImages)
+{
+    QzImageEnsureStarted();
+    const std::string base = std::string(QZ_TEST_DATA) + "/rtf/wordpad/pictures";
+    const Features theirs = ReadFixture(base + ".json");
+    const std::u16string html = RTFFileToHTML(plat::UTF8ToString(base + ".rtf"));
+    THtmlNode doc;
+    doc.Parse(html);
+    std::vector<std::string> sizes, types;
+    for (const TQzNode* n = doc.NextNode(); n; n = n->NextNode())
+        if (n->Tag() == u"img") {
+            sizes.push_back(plat::StringToUTF8(n->GetAttribute(u"width") + u"x" + n->GetAttribute(u"height")));
+            const std::u16string src = n->GetAttribute(u"src");
+            types.push_back(plat::StringToUTF8(src.substr(0, src.find(u';'))));
+        }
+    EXPECT_EQ(sizes, theirs.at("images"));
+    const std::vector<std::string> want
+        = { "data:image/svg+xml", "data:image/svg+xml", "data:image/png", "data:image/png" };
+    EXPECT_EQ(types, want);
+    EXPECT_EQ(OurFeatures(html).at("paragraphs"), theirs.at("paragraphs"));
 }
 
 } // namespace

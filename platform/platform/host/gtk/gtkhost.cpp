@@ -1213,6 +1213,7 @@ struct TGtkSignals {
         if (e->type == GDK_2BUTTON_PRESS)
             s.Include(ssDouble);
         const TPoint p = ClientPoint(o, e->window, e->x, e->y, e->x_root, e->y_root);
+        o->FInput->Caret().NoteInput();
         if (o->Events.OnMouseDown)
             o->Events.OnMouseDown(*o, ButtonOf(e->button), s, p.X, p.Y);
         return TRUE;

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <set>
 
 namespace plat {
@@ -213,7 +214,8 @@ TGtkInput::TGtkInput(IWindowHost& Host, IHostWindow& Window, GtkWidget* Layout)
     if (gtk_widget_get_realized(Layout))
         TSignals::Realize(Layout, this);
     GtkSettings* settings = gtk_settings_get_default();
-    for (const char* name : { "notify::gtk-cursor-blink", "notify::gtk-cursor-blink-time" })
+    for (const char* name :
+        { "notify::gtk-cursor-blink", "notify::gtk-cursor-blink-time", "notify::gtk-cursor-blink-timeout" })
         g_signal_connect(settings, name, G_CALLBACK(TSignals::BlinkChanged), this);
     ReadBlinkSettings();
 }
@@ -230,9 +232,13 @@ TGtkInput::~TGtkInput()
 void TGtkInput::ReadBlinkSettings()
 {
     gboolean blink = TRUE;
-    gint time = 1200;
-    g_object_get(gtk_settings_get_default(), "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &time, nullptr);
-    FCaret.SetBlinkTime(blink ? time : 0);
+    gint time = 1200, timeout = 10;
+    g_object_get(gtk_settings_get_default(), "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &time,
+        "gtk-cursor-blink-timeout", &timeout, nullptr);
+    // A timeout of 0 is a steady caret to GTK; one too long to count in
+    // ms (GTK's "never" is the largest int) never stops the blinking.
+    FCaret.SetBlinkTime(blink && timeout > 0 ? time : 0);
+    FCaret.SetBlinkTimeout(timeout >= INT32_MAX / 1000 ? 0 : timeout);
 }
 
 void TGtkInput::SetImeCaretRect(const TRect& R)
@@ -317,6 +323,7 @@ void TGtkInput::PreeditEnded()
 
 bool TGtkInput::Press(GdkEventKey* E)
 {
+    FCaret.NoteInput();
     guint unshifted = 0;
     gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_window_get_display(E->window)),
         E->hardware_keycode, GdkModifierType(E->state & GDK_MOD2_MASK), E->group, &unshifted, nullptr, nullptr,

@@ -1,0 +1,651 @@
+// HTML from outside the document: its cleaning, and the one entry through
+// which a paste, a drop or a toolbar's fragment enters the tree at the
+// caret (plain text into the caret's text, inline content into its line,
+// blocks by splitting its paragraph, heading or item).
+
+#include "htmledit/outsidehtml.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/element/textelement.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "qzeditcore/htmlanalyzer.h"
+#include "qzutils/urlutils.h"
+#include "htmledit/edithelpers_p.h"
+#include "htmledit/editops_p.h"
+#include "htmledit/htmleditor.h"
+
+namespace qz {
+
+using plat::String;
+using plat::StringView;
+using editdetail::EndCharOf;
+using editdetail::FirstCharOf;
+using editdetail::IsInside;
+
+namespace {
+
+bool OneOf(StringView S, std::initializer_list<StringView> L)
+{
+    return std::find(L.begin(), L.end(), S) != L.end();
+}
+
+String FormatOf(StringView Tag)
+{
+    const String t = plat::LowerCaseASCII(Tag);
+    if (t == u"em" || t == u"cite")
+        return u"i";
+    if (t == u"strong")
+        return u"b";
+    if (t == u"strike" || t == u"del")
+        return u"s";
+    if (t == u"ins")
+        return u"u";
+    return t;
+}
+
+// Elements that run, load or embed something, or hold no text of the page
+// (a document's head, its title, its style sheets): they go with all they
+// hold. The animation elements of SVG can set an address to script.
+bool DroppedWhole(StringView T)
+{
+    return OneOf(T,
+        { u"script", u"style", u"link", u"meta", u"base", u"head", u"title", u"iframe", u"frame", u"frameset",
+            u"object", u"embed", u"applet", u"param", u"noscript", u"noembed", u"noframes", u"template", u"xml",
+            u"xmp", u"plaintext", u"portal", u"xbody", u"set", u"animate", u"animatemotion", u"animatetransform" });
+}
+
+// The wrappers of a whole copied document: their content stays.
+bool Unwrapped(StringView T)
+{
+    return OneOf(T, { u"html", u"body" });
+}
+
+// Attributes whose value the page follows or loads.
+bool IsAddressAttribute(StringView A)
+{
+    return OneOf(A,
+        { u"href", u"src", u"action", u"formaction", u"background", u"poster", u"lowsrc", u"dynsrc", u"cite",
+            u"data", u"longdesc", u"codebase", u"classid", u"usemap", u"xlink:href", u"srcset", u"ping",
+            u"manifest" });
+}
+
+bool InertAddresses(StringView Name, StringView Value)
+{
+    if (Name != u"srcset")
+        return IsInertURL(Value);
+    // Candidates "address width" separated by commas.
+    size_t i = 0;
+    while (i <= Value.size()) {
+        const size_t comma = std::min(Value.find(u',', i), Value.size());
+        StringView item = Value.substr(i, comma - i);
+        while (!item.empty() && item.front() <= u' ')
+            item.remove_prefix(1);
+        const size_t sp = std::min(item.find(u' '), item.size());
+        if (!IsInertURL(item.substr(0, sp)))
+            return false;
+        i = comma + 1;
+    }
+    return true;
+}
+
+// The declaration (lower-cased, blanks gone) loads or runs something, or
+// places its box outside the flow of the editing area.
+bool EscapingDeclaration(const String& Name, const String& Value)
+{
+    for (StringView bad : { u"url(", u"expression(", u"javascript:", u"vbscript:", u"@import", u"\\", u"/*", u"image(",
+             u"image-set(", u"element(" })
+        if (Value.find(bad) != String::npos || Name.find(bad) != String::npos)
+            return true;
+    if (OneOf(Name, { u"behavior", u"-moz-binding", u"binding", u"-ms-behavior" }))
+        return true;
+    return Name == u"position" && Value != u"static" && Value != u"relative";
+}
+
+// The style attribute's declarations less those that escape; empty when
+// none stays.
+String CleanStyle(StringView Style)
+{
+    std::vector<String> kept;
+    size_t start = 0;
+    char16_t quote = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= Style.size(); ++i) {
+        const char16_t c = i < Style.size() ? Style[i] : u';';
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            if (i < Style.size())
+                continue;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+            continue;
+        } else if (c == u'(') {
+            ++depth;
+            continue;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        if (c != u';' || (depth > 0 && i < Style.size()))
+            continue;
+        const String decl = plat::Trim(String(Style.substr(start, i - start)));
+        start = i + 1;
+        const size_t colon = decl.find(u':');
+        if (decl.empty() || colon == String::npos)
+            continue;
+        String name, value;
+        for (char16_t ch : plat::LowerCaseASCII(decl.substr(0, colon)))
+            if (ch > u' ')
+                name += ch;
+        for (char16_t ch : plat::LowerCaseASCII(decl.substr(colon + 1)))
+            if (ch > u' ')
+                value += ch;
+        if (quote || name.empty() || EscapingDeclaration(name, value))
+            continue;
+        kept.push_back(decl);
+    }
+    String r;
+    for (const String& d : kept)
+        r += (r.empty() ? u"" : u"; ") + d;
+    return r;
+}
+
+void CleanAttributes(TQzNode& N)
+{
+    TQzAttributes* a = N.Attributes();
+    if (!a)
+        return;
+    std::vector<String> drop;
+    std::vector<std::pair<String, String>> restyle;
+    for (int i = 0; i < a->Count(); ++i) {
+        const String name = plat::LowerCaseASCII(a->GetName(i));
+        const String& value = a->GetValue(i);
+        if (name.starts_with(u"on") || name == u"srcdoc" || name == u"http-equiv"
+            || (IsAddressAttribute(name) && !InertAddresses(name, value)))
+            drop.emplace_back(a->GetName(i));
+        else if (name == u"style") {
+            String s = CleanStyle(value);
+            if (s.empty())
+                drop.emplace_back(a->GetName(i));
+            else if (s != value)
+                restyle.emplace_back(String(a->GetName(i)), std::move(s));
+        }
+    }
+    for (const String& d : drop)
+        a->ClearAttr(d);
+    for (auto& [name, value] : restyle)
+        N.SetAttr(name, value);
+}
+
+void CleanChildren(THtmlNode& N)
+{
+    for (int i = 0; i < N.Count();) {
+        THtmlNode* c = N.GetNode(i);
+        if (!c) {
+            N.DeleteChild(N.TQzNode::GetNode(i));
+            continue;
+        }
+        using TT = THTMLTokenType;
+        const String tag = plat::LowerCaseASCII(c->Tag());
+        if (c->TagType == TT::htComment || c->TagType == TT::htDirective || c->TagType == TT::htCData
+            || c->TagType == TT::htScript || c->TagType == TT::htStyle || tag == u"!" || tag.starts_with(u"?")
+            || DroppedWhole(tag)) {
+            N.DeleteChild(c);
+            continue;
+        }
+        if (tag.empty()) {
+            ++i;
+            continue;
+        }
+        CleanChildren(*c);
+        if (Unwrapped(tag)) {
+            // Its (cleaned) children take its place and are passed over.
+            const int n = c->Count();
+            c->MoveChildrentoParent(true);
+            N.DeleteChild(c);
+            i += n;
+            continue;
+        }
+        CleanAttributes(*c);
+        ++i;
+    }
+}
+
+bool IsCollapsible(char16_t C)
+{
+    return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n';
+}
+
+// The first line element of Block's subtree, nil when none.
+TElement* FirstLineElementOf(TElement* Block)
+{
+    return Block->IsLineElement() ? Block : editdetail::FirstLineElementIn(Block);
+}
+
+// The last line element of E's subtree (E itself when it is one).
+TElement* LastLineElementOf(TElement* E)
+{
+    TElement* e = editdetail::LastDescendant(E);
+    while (e && !e->IsLineElement()) {
+        TElement* prev = e->PreviousLineElement();
+        e = prev && IsInside(E, prev) ? prev : nullptr;
+    }
+    return e;
+}
+
+// The top-level nodes of the fragment: the root's children, or the root
+// itself when it is the fragment's single top element.
+std::vector<THtmlNode*> TopNodes(THtmlNode* Root)
+{
+    std::vector<THtmlNode*> r;
+    if (!Root->Tag().empty())
+        r.push_back(Root);
+    else
+        for (int i = 0; i < Root->Count(); ++i)
+            if (THtmlNode* n = Root->GetNode(i))
+                r.push_back(n);
+    return r;
+}
+
+String HtmlOf(THtmlNode* N)
+{
+    return N->Parent() ? N->OuterHTML() : (N->Tag().empty() ? N->InnerHTML() : N->OuterHTML());
+}
+
+// The blocks that become items when they land in a list: tables, lists and
+// their parts keep their tags.
+bool BecomesItem(StringView Tag)
+{
+    return THtmlAnalyzer::IsBlockTag(Tag)
+        && !OneOf(Tag,
+            { u"table", u"tr", u"td", u"th", u"thead", u"tbody", u"tfoot", u"caption", u"ul", u"ol", u"dl", u"dd",
+                u"dt", u"hr", u"li" });
+}
+
+bool IsPlainFormatting(StringView Tag)
+{
+    return OneOf(Tag,
+        { u"b", u"i", u"u", u"s", u"sub", u"sup", u"code", u"em", u"strong", u"cite", u"strike", u"del", u"ins" });
+}
+
+// Unwraps the fragment's top-level formatting elements (without attributes
+// of their own) that the caret already stands inside, the equivalent tags
+// counted as one. The root itself, a fragment that is only formatting,
+// keeps its tag.
+void RemoveFormattingAround(THtmlNode* Root, TElement* Caret)
+{
+    const auto around = [Caret](StringView Tag) {
+        for (TElement* p = Caret->Parent(); p; p = p->Parent())
+            if (SameFormatTag(p->Tag(), Tag))
+                return true;
+        return false;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = 0; i < Root->Count() && !changed; ++i) {
+            THtmlNode* c = Root->GetNode(i);
+            if (!c || !IsPlainFormatting(plat::LowerCaseASCII(c->Tag())) || (c->Attributes() && c->Attributes()->Count() > 0)
+                || !around(plat::LowerCaseASCII(c->Tag())))
+                continue;
+            c->MoveChildrentoParent(true);
+            Root->DeleteChild(c);
+            changed = true;
+        }
+    }
+}
+
+// Rows or cells copied without their table (a browser's copy of part of a
+// table) get one: alone they would stand in a paragraph.
+String WholeTables(const String& Html)
+{
+    THtmlNode n;
+    n.Parse(Html);
+    StringView first;
+    for (int i = 0; i < n.Count() && first.empty(); ++i)
+        first = n.GetNode(i)->Tag();
+    if (n.FindNode(u"table"))
+        return Html;
+    if (OneOf(first, { u"tr", u"tbody", u"thead", u"tfoot" }))
+        return u"<table>" + Html + u"</table>";
+    if (OneOf(first, { u"td", u"th" }))
+        return u"<table><tr>" + Html + u"</tr></table>";
+    return Html;
+}
+
+// Suspends the undo history while it lives: the step an edit records
+// first covers all it does after.
+struct THistoryHold {
+    bool& Flag;
+    bool Was;
+    explicit THistoryHold(bool& F) : Flag(F), Was(F) { }
+    void Hold() { Flag = true; }
+    ~THistoryHold() { Flag = Was; }
+};
+
+} // namespace
+
+bool SameFormatTag(StringView A, StringView B)
+{
+    return FormatOf(A) == FormatOf(B);
+}
+
+String CleanOutsideHtml(const String& Html)
+{
+    THtmlNode root;
+    root.Parse(Html);
+    CleanChildren(root);
+    return root.InnerHTML();
+}
+
+TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
+{
+    if (HTML.empty())
+        return nullptr;
+    if (!FDoc)
+        throw EHtmlEditorException(u"Document is not created");
+    const String html = CleanPastedHTML ? CleanOutsideHtml(HTML) : HTML;
+    if (html.empty())
+        return nullptr;
+
+    THistoryHold hold(DisableHistory);
+    bool recorded = false;
+    auto record = [&](TElement* Top) {
+        if (!recorded) {
+            DocChanged(Top ? Top : FDoc.get(), eopOther);
+            recorded = true;
+        }
+        hold.Hold();
+    };
+    if (Selected()) {
+        // The deletion and the insertion are one step: its snapshot holds
+        // the selection and the parent of the block where the caret ends.
+        TElement* s = FDoc->Selection->RealStartElement();
+        TElement* e = FDoc->Selection->RealEndElement();
+        TElement* block = ElementCast(s->NearestBlockParent());
+        TElement* from = block && block->Parent() ? block->Parent() : s;
+        record(ElementCast(from->CommonParentWith(e)));
+        DeleteSelection();
+    }
+    if (!fCurrent)
+        CaretStart();
+    if (!fCurrent) {
+        // No place for a caret: the fragment goes at the body's end (what
+        // the body holds without a caret place, a rule or an empty table,
+        // stays).
+        TElement* body = ElementCast(FDoc->Body());
+        if (!body)
+            return nullptr;
+        record(body);
+        body->AddHTML(html);
+        SetModified(true);
+        Refresh(true);
+        CaretEnd();
+        ResetSelection();
+        return body;
+    }
+    if (fCurrent->UpTo(u"xtemplate") || !CanEditElement(fCurrent))
+        return nullptr;
+
+    THtmlAnalyzer a(WholeTables(html));
+    THtmlNode* root = a.Root();
+    TElement* block = ElementCast(fCurrent->NearestBlockParent());
+    TElement* result = nullptr;
+    if (!fEditorOptions.Contains(eoDisableBlockJoinOnPaste) && block) {
+        // A paragraph pasted into the middle of a paragraph adds its text
+        // to it. At the block's start (a wrapped line's start is inside the
+        // paragraph) the pasted block stands before it instead.
+        TElement* first = FirstLineElementOf(block);
+        const bool atStart = first == fCurrent && Caret.CurrentChar <= FirstCharOf(fCurrent);
+        if (!atStart) {
+            if (!root->Tag().empty()) {
+                if (root->Tag() == block->Tag() && !THtmlAnalyzer::NodeHasBlocks(root)) {
+                    root->SetTag(StringView());
+                    if (TQzAttributes* at = root->Attributes())
+                        at->Clear();
+                }
+            } else if (THtmlNode* f = a.FirstNode();
+                       f && f != root && f->Tag() == block->Tag() && !THtmlAnalyzer::NodeHasBlocks(f)) {
+                f->MoveChildrentoParent(true);
+                root->DeleteChild(f);
+            }
+        }
+    }
+    if (root->Tag().empty() && root->Count() == 0)
+        return nullptr;
+
+    if (a.PlainText()) {
+        record(fCurrent->Parent());
+        InsertTextAtCaret(root->InnerText(), String());
+        result = fCurrent;
+    } else if (a.HasBlocks()) {
+        record(block && block->Parent() ? block->Parent() : block);
+        // The blanks on the side of the text that faces a block (a copy's
+        // line ends) collapse in the page: they add nothing.
+        String leading = a.LeadingText(), trailing = a.TrailingText();
+        while (!leading.empty() && IsCollapsible(leading.back()))
+            leading.pop_back();
+        while (!trailing.empty() && IsCollapsible(trailing.front()))
+            trailing.erase(0, 1);
+        if (!leading.empty() || !trailing.empty()) {
+            InsertTextAtCaret(leading, trailing);
+            FDoc->RecalcIndexes();
+            FDoc->Recalc();
+        }
+        // A fragment that is one block holds its text inside.
+        if (root->Tag().empty()) {
+            a.DeleteLeadingText();
+            a.DeleteTrailingText();
+        }
+        // Loose items gather into a list; a list pasted whole is one.
+        if (root->Tag().empty() && !fCurrent->UpTo({ u"ul", u"ol" }))
+            a.CheckListItems();
+        if (a.MustSplitBlock(fCurrent))
+            result = InsertBlocks(a);
+        else
+            result = InsertInlineRun(root, root);
+    } else {
+        RemoveFormattingAround(root, fCurrent);
+        record(fCurrent->Parent());
+        result = InsertInlineRun(root, root);
+    }
+    SetModified(true);
+    Refresh(true);
+    ResetSelection();
+    if (AfterChange)
+        AfterChange(this);
+    return result;
+}
+
+void THtmlEditor::InsertTextAtCaret(const String& Before, const String& After)
+{
+    const String s = Before + After;
+    if (!fCurrent->IsText() || fCurrent->IsLineBreak()) {
+        TTextElement* t = AddTextElement(fCurrent, nullptr, s);
+        fCurrent = t;
+        Caret.CurrentChar = int32_t(Before.size()) + 1;
+        return;
+    }
+    auto* t = CurrentText();
+    String content = t->Content();
+    int32_t at = std::max(Caret.CurrentChar, 1);
+    if (content == u"\u00A0") {
+        // The placeholder of an empty block gives way.
+        content.clear();
+        at = 1;
+    }
+    if (at > int32_t(content.size()))
+        at = int32_t(content.size()) + 1;
+    content.insert(size_t(at - 1), s);
+    t->SetAndPrepareContent(content);
+    Caret.CurrentChar = at + int32_t(Before.size());
+}
+
+TElement* THtmlEditor::InsertInlineRun(THtmlNode* First, THtmlNode* Last)
+{
+    TElement* left = nullptr;
+    TElement* right = nullptr;
+    TElement* spare = nullptr;
+    if (CurrentIsText() && !fCurrent->IsLineBreak()) {
+        TTextElement* t = CurrentText();
+        if (t->Content() == u"\u00A0") {
+            t->SetAndPrepareContent(String());
+            left = spare = t;
+        } else {
+            TTextElement *l = nullptr, *r = nullptr;
+            SplitTextAt(t, Caret.CurrentChar, l, r);
+            left = l;
+            right = r;
+        }
+    } else
+        left = spare = AddTextElement(fCurrent, nullptr, String());
+    TElement* span = FDoc->CreateElement(u"span");
+    if (left)
+        left->Parent()->InsertAfter(left, span);
+    else
+        right->Parent()->InsertBefore(right, span);
+    String inner;
+    for (THtmlNode* n = First; n; n = static_cast<THtmlNode*>(n->NextSibling())) {
+        inner += HtmlOf(n);
+        if (n == Last)
+            break;
+    }
+    span->SetInnerHTML(inner);
+    return DissolveInserted(span, left, right, spare, false);
+}
+
+TElement* THtmlEditor::DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks)
+{
+    RemoveDisallowedTags(Span);
+    TElement* result = Span->Count() > 0 ? ElementCast(Span->GetNode(0)) : nullptr;
+    TElement* lastChild = Span->Count() > 0 ? ElementCast(Span->GetNode(Span->Count() - 1)) : nullptr;
+    Span->MoveChildrentoParent(true);
+    RemoveElement(Span);
+    FDoc->RecalcIndexes();
+    FDoc->RecalcStyles();
+    FDoc->Recalc();
+    TElement* to = lastChild ? LastLineElementOf(lastChild) : nullptr;
+    int32_t toChar = to ? EndCharOf(to) : 1;
+    if (!Blocks && !to && Right)
+        to = Right, toChar = FirstCharOf(Right);
+    if (!to && Left)
+        to = Left, toChar = EndCharOf(Left);
+    // An empty text the split left behind goes, unless the caret needs it.
+    if (Spare && Spare != to && Spare->Parent() && static_cast<TTextElement*>(Spare)->Content().empty()) {
+        if (fCurrent == Spare)
+            fCurrent = nullptr;
+        RemoveElement(Spare);
+    }
+    if (to) {
+        fCurrent = to;
+        Caret.CurrentChar = toChar;
+    }
+    return result;
+}
+
+TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
+{
+    THtmlNode* root = A.Root();
+    StringView top = root->Tag();
+    if (top.empty() && root->Count() == 1)
+        top = root->GetNode(0)->Tag();
+    const bool single = A.SingleBlock();
+    const bool whole = single
+        && (fEditorOptions.Contains(eoDisableBlockJoinOnPaste) || OneOf(top, { u"table", u"tr", u"td", u"ul", u"ol" }));
+    TElement* result = nullptr;
+    if (!whole) {
+        // A leading inline run joins the caret's line first.
+        std::vector<THtmlNode*> nodes = TopNodes(root);
+        size_t n = 0;
+        while (n < nodes.size() && !THtmlAnalyzer::IsBlockOrHasBlocks(nodes[n]))
+            ++n;
+        if (n > 0 && nodes[0] != root) {
+            result = InsertInlineRun(nodes[0], nodes[n - 1]);
+            for (size_t i = 0; i < n; ++i)
+                root->DeleteChild(nodes[i]);
+            FDoc->RecalcIndexes();
+        }
+    }
+    TElement* block = ElementCast(fCurrent->NearestBlockParent());
+    if (!block || !block->Parent())
+        throw EHtmlEditorException(u"Cannot split block - " + DefaultParaTag + u" element not found");
+    // An empty block (its placeholder alone) gives way to the blocks, as
+    // a browser's editor does.
+    const bool replace = IsEmptyBlock(block);
+    TElement* left = nullptr;
+    TElement* right = nullptr;
+    if (CurrentIsText() && !fCurrent->IsLineBreak()) {
+        TTextElement *l = nullptr, *r = nullptr;
+        SplitTextAt(CurrentText(), Caret.CurrentChar, l, r);
+        left = l;
+        right = r;
+    } else
+        left = fCurrent;
+    TElement* span = FDoc->CreateElement(u"span");
+    if (!left && right == FirstLineElementOf(block))
+        block->Parent()->InsertBefore(block, span);
+    else {
+        TElement* point = right;
+        if (!point) {
+            TElement* next = left->NextLineElement();
+            point = next && IsInside(block, next) ? next : nullptr;
+        }
+        if (point) {
+            TElement* second = SplitBlockBefore(block, point);
+            if (!right)
+                right = FirstLineElementOf(second);
+        }
+        block->Parent()->InsertAfter(block, span);
+    }
+    // Blocks landing in a list become its items.
+    TElement* holder = span->Parent();
+    if (holder->Tag() == u"ul" || holder->Tag() == u"ol") {
+        for (THtmlNode* n : TopNodes(root))
+            if (BecomesItem(n->Tag()))
+                n->SetTag(StringView(u"li"));
+    }
+    span->SetInnerHTML(root->Tag().empty() ? root->InnerHTML() : root->OuterHTML());
+    TElement* first = DissolveInserted(span, left, right, nullptr, true);
+    if (!result)
+        result = first;
+    if (replace && block->Parent() && IsEmptyBlock(block)) {
+        RemoveElement(block);
+        left = right = nullptr;
+    }
+    if (single && !whole) {
+        if (right && right->Parent())
+            fCurrent = right, Caret.CurrentChar = FirstCharOf(right);
+        else if (left && left->Parent())
+            fCurrent = left, Caret.CurrentChar = EndCharOf(left);
+    }
+    return result;
+}
+
+void THtmlEditor::RemoveDisallowedTags(TElement* Node)
+{
+    FilterInserted(Node, Node->Parent());
+}
+
+void THtmlEditor::FilterInserted(TElement* Node, TElement* Receiver)
+{
+    for (int i = 0; i < Node->Count();) {
+        TElement* c = ElementCast(Node->GetNode(i));
+        if (!c) {
+            ++i;
+            continue;
+        }
+        // Deeper down the schema is asked about the parent each element
+        // has within the inserted content.
+        if (c->IsText() || CanInsertTag(Receiver, c->Tag())) {
+            FilterInserted(c, c);
+            ++i;
+            continue;
+        }
+        c->MoveChildrentoParent(true);
+        RemoveElement(c);
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,38 @@
+#pragma once
+// An editor on the headless host holding a page, focused, with the
+// animation thread kept still: what every editor benchmark starts from.
+
+#include <memory>
+
+#include "htmlani/animationthread.h"
+#include "htmledit/htmledit.h"
+#include "platform/host/headless.h"
+
+namespace qzbench {
+
+class TStill : public qz::TBaseAnimationThread {
+protected:
+    bool AnimateDocument(plat::TObject*, int, bool&) override { return false; }
+    void RepaintDocument(plat::TObject*) override { }
+};
+
+struct TEditorHost {
+    plat::THeadlessHost Host;
+    TStill Thread;
+    qz::TAnimationThreadOverride Use { &Thread };
+    std::unique_ptr<plat::IHostWindow> Form;
+    std::unique_ptr<qz::THtmlEditor> Ed;
+
+    explicit TEditorHost(const plat::String& Html)
+    {
+        Form = Host.CreateWindow(nullptr, 1024, 768);
+        Ed = std::make_unique<qz::THtmlEditor>(&Host);
+        Ed->SetBounds(1024, 768);
+        Ed->HTML().SetText(Html);
+        Ed->SetParent(Form.get());
+        Host.ProcessMessages();
+        Ed->Window()->SetFocus();
+    }
+};
+
+} // namespace qzbench

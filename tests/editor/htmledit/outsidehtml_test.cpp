@@ -1,0 +1,345 @@
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "editortest.h"
+#include "qz_test_data.h"
+#include "qzutils/urlutils.h"
+
+namespace qz::test {
+
+namespace {
+
+plat::String Body(TEditorFixture& F)
+{
+    plat::String s = ElementCast(F.Doc().Body())->InnerHTML();
+    while (!s.empty() && (s.back() == u'\n' || s.back() == u'\r'))
+        s.pop_back();
+    return s;
+}
+
+plat::String ReadData(const std::string& Name)
+{
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/paste/" + Name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return plat::UTF8ToString(s.str());
+}
+
+// What nothing cleaned may hold, anywhere in the tree its text reads back
+// into; the first fault found, empty when none.
+std::string FaultIn(const TQzNode& N)
+{
+    for (int i = 0; i < N.Count(); ++i) {
+        const TQzNode& c = *N.GetNode(i);
+        std::string tag = plat::StringToUTF8(c.Tag());
+        for (char& ch : tag)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        for (const char* bad : { "script", "style", "iframe", "object", "embed", "set", "animate", "meta", "link",
+                 "base", "!" })
+            if (tag == bad)
+                return "element " + tag;
+        if (const TQzAttributes* a = c.Attributes())
+            for (int k = 0; k < a->Count(); ++k) {
+                std::string name = plat::StringToUTF8(plat::String(a->GetName(k)));
+                const plat::String& v = a->GetValue(k);
+                std::string low = plat::StringToUTF8(v);
+                for (char& ch : low)
+                    ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                if (name.starts_with("on"))
+                    return "attribute " + name;
+                if ((name == "href" || name == "src" || name == "action" || name == "formaction") && !IsInertURL(v))
+                    return name + "=" + low;
+                if (name == "style"
+                    && (low.find("url(") != std::string::npos || low.find("fixed") != std::string::npos
+                        || low.find("absolute") != std::string::npos || low.find("expression") != std::string::npos))
+                    return "style " + low;
+            }
+        const std::string inner = FaultIn(c);
+        if (!inner.empty())
+            return inner;
+    }
+    return {};
+}
+
+} // namespace
+
+// Fragments pieced together from what copies bring and what attacks try,
+// nested, unclosed and misquoted at random: nothing of it survives the
+// cleaning, even after the cleaned text is read again, and cleaning what is
+// clean changes nothing.
+TEST(OutsideHtml, GeneratedFragmentsCleanWhole)
+{
+    const char16_t* pieces[] = { u"<p>", u"</p>", u"<b>", u"</b>", u"text ", u"&amp;", u"&lt;script&gt;",
+        u"<script>alert(1)</script>", u"<script>", u"<style>p{}</style>", u"<a href=\"javascript:alert(1)\">",
+        u"<a href=' JaVa&#x53;cript:x'>", u"<a href=\"https://example.org/?a=1&amp;b\">", u"</a>",
+        u"<img src=\"data:text/html,x\" onerror=\"alert(1)\">", u"<img src=x.png>", u"<div style=\"position:fixed\">",
+        u"<div style='color:red;background:url(\"x\")'>", u"</div>", u"<svg><set attributeName=href to=javascript:x>",
+        u"</svg>", u"<iframe srcdoc=\"<script>x</script>\">", u"</iframe>", u"<!--", u"-->", u"<!-- c -->",
+        u"<span onmouseover=x() style=\"Position : Absolute\">", u"</span>", u"<form action=javascript:x>",
+        u"<button formaction=\"vbscript:y\">", u"<meta http-equiv=refresh content=0>", u"<base href=x>",
+        u"<li>", u"<table><tr><td>", u"</td></tr></table>", u"\"", u"'", u">", u"<", u"<object data=x>",
+        u"<noscript><p>n</p></noscript>", u"<textarea><script>x</script></textarea>", u"<title><b>t</b></title>" };
+    for (const char16_t* raw : { u"<a href=\" javascript:x\">l</a>", u"<p><b onclick=x>b</b></p>", u"<svg><set/></svg>" }) {
+        THtmlNode n;
+        n.Parse(raw);
+        ASSERT_NE(FaultIn(n), "") << "the check misses " << plat::StringToUTF8(raw);
+    }
+    std::mt19937 rng(76);
+    for (int round = 0; round < 400; ++round) {
+        plat::String html;
+        const int n = 1 + int(rng() % 14);
+        for (int i = 0; i < n; ++i)
+            html += pieces[rng() % std::size(pieces)];
+        const plat::String clean = CleanOutsideHtml(html);
+        THtmlNode again;
+        again.Parse(clean);
+        const std::string fault = FaultIn(again);
+        EXPECT_EQ(fault, "") << plat::StringToUTF8(html) << "\n=> " << plat::StringToUTF8(clean);
+        EXPECT_EQ(CleanOutsideHtml(clean), clean) << plat::StringToUTF8(html);
+        if (!fault.empty())
+            break;
+    }
+}
+
+TEST(OutsideHtml, SameFormatTag)
+{
+
+    EXPECT_TRUE(SameFormatTag(u"EM", u"i"));
+    EXPECT_TRUE(SameFormatTag(u"del", u"strike"));
+    EXPECT_TRUE(SameFormatTag(u"B", u"strong"));
+    EXPECT_TRUE(SameFormatTag(u"ins", u"U"));
+    EXPECT_FALSE(SameFormatTag(u"b", u"i"));
+    EXPECT_FALSE(SameFormatTag(u"s", u"u"));
+}
+
+TEST(OutsideHtml, CleaningKeepsTextAndFormattingAndDropsWhatRunsOrEscapes)
+{
+    struct TCase {
+        const char16_t* In;
+        const char16_t* Out;
+    } cases[] = {
+        { u"<p>a</p><script>alert(1)</script>", u"<p>a</p>" },
+        { u"<b onclick=\"x()\" OnMouseOver='y()' class=\"k\">b</b>", u"<b class=\"k\">b</b>" },
+        { u"<!--StartFragment--><i>i</i><!--EndFragment-->", u"<i>i</i>" },
+        // Addresses that run script, however written; ordinary ones stay.
+        { u"<a href=\" jav&#x61;script:alert(1)\">l</a>", u"<a>l</a>" },
+        { u"<a href=\"JAVASCRIPT:x\">l</a><a href=\"https://example.org/a?b=1&amp;c\">m</a>",
+            u"<a>l</a><a href=\"https://example.org/a?b=1&amp;c\">m</a>" },
+        { u"<img src=\"data:text/html,<script>x</script>\" alt=\"a\"><img src=\"pic.png\">",
+            u"<img alt=\"a\"/><img src=\"pic.png\"/>" },
+        { u"<form action=\"javascript:x\"><button formaction=\"vbscript:y\">b</button></form>",
+            u"<form><button>b</button></form>" },
+        { u"<img srcset=\"a.png 1x, javascript:x 2x\" src=\"a.png\">", u"<img src=\"a.png\"/>" },
+        // Frames, plug-ins and what a document's head brings.
+        { u"<iframe src=\"https://example.org\"></iframe><object data=\"x.swf\"></object>t<embed src=\"x\">",
+            u"t" },
+        { u"<html><head><title>T</title><style>p{display:none}</style><link rel=\"stylesheet\" href=\"x.css\">"
+          u"<base href=\"https://evil/\"><meta http-equiv=\"refresh\" content=\"0;url=x\"></head>"
+          u"<body><p>x &amp; &lt;y&gt;</p></body></html>",
+            u"<p>x &amp; &lt;y&gt;</p>" },
+        // Styles: boxes that leave the editing area, loads and scripts go;
+        // the rest of the declarations stay.
+        { u"<p style=\"color:red; position: FIXED; top:0; background:url(x.png)\">p</p>",
+            u"<p style=\"color:red; top:0\">p</p>" },
+        { u"<div style=\"position:absolute;left:0\">d</div><div style=\"width:expression(alert(1))\">e</div>",
+            u"<div style=\"left:0\">d</div><div>e</div>" },
+        { u"<span style=\"color:blue;-moz-binding:url(x.xml#y);behavior:url(x.htc)\">s</span>",
+            u"<span style=\"color:blue\">s</span>" },
+        { u"<span style=\"font-family:&quot;A;B&quot;; background: u\\72l(x)\">s</span>",
+            u"<span style=\"font-family:&quot;A;B&quot;\">s</span>" },
+        { u"<p style=\"position:relative\">r</p>", u"<p style=\"position:relative\">r</p>" },
+        // SVG animation can set an address to script.
+        { u"<svg><a><set attributeName=\"href\" to=\"javascript:x\"/><text>t</text></a></svg>",
+            u"<svg><a><text>t</text></a></svg>" },
+        { u"<noscript><p>n</p></noscript><template><p>t</p></template>ok", u"ok" },
+        { u"plain &lt;text&gt;", u"plain &lt;text&gt;" },
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(CleanOutsideHtml(c.In), c.Out) << plat::StringToUTF8(c.In);
+}
+
+// The fragment at a caret in a page: the body after, where the caret ends,
+// one undo step, and Undo gives the page back byte for byte.
+TEST(OutsideHtml, InsertingAtTheCaret)
+{
+    struct TCase {
+        const char* Name;
+        const char16_t* Page;
+        const char16_t* At;
+        int Pos;
+        const char16_t* Fragment;
+        const char16_t* Body;
+        const char16_t* CaretIn;
+        int CaretPos;
+        bool NoJoin = false;
+    } cases[] = {
+        { "a paragraph into a paragraph's middle joins it", u"<p>first</p>", u"first", 4, u"<p>abc</p>",
+            u"<p>firabcst</p>", u"firabcst", 7 },
+        { "a paragraph at a paragraph's start stands before it", u"<p>first</p>", u"first", 1, u"<p>abc</p>",
+            u"<p>abc</p><p>first</p>", u"first", 1 },
+        { "no joining by option", u"<p>first</p>", u"first", 4, u"<p>abc</p>",
+            u"<p>fir</p><p>abc</p><p>st</p>", u"abc", 4, true },
+        { "plain text joins the text", u"<p>first</p>", u"first", 4, u"x y", u"<p>firx yst</p>", u"firx yst", 7 },
+        { "blocks replace an empty paragraph", u"<p>a</p><p>&nbsp;</p>", u"\u00A0", 1, u"<p>x</p><p>y</p>",
+            u"<p>a</p><p>x</p><p>y</p>", u"y", 2 },
+        { "plain text replaces the placeholder", u"<p>a</p><p>&nbsp;</p>", u"\u00A0", 1, u"x",
+            u"<p>a</p><p>x</p>", u"x", 2 },
+        { "two paragraphs split the paragraph", u"<p>first</p>", u"first", 4, u"<p>a</p><p>b</p>",
+            u"<p>fira</p><p>b</p><p>st</p>", u"st", 1 },
+        { "a copy's line ends around blocks add nothing", u"<p>first</p>", u"first", 4,
+            u"\r\n<p>a</p>\r\n<p>b</p>\r\n", u"<p>fira</p><p>b</p><p>st</p>", u"st", 1 },
+        { "text and blocks", u"<p>first</p>", u"first", 4, u"<b>x</b><p>b</p>",
+            u"<p>fir<b>x</b></p><p>b</p><p>st</p>", u"b", 2 },
+        { "formatting the caret has is dropped", u"<p><b>bold</b></p>", u"bold", 3, u"<b>x</b> y",
+            u"<p><b>box yld</b></p>", u"x y", 4 },
+        { "equivalent formatting counts as the same", u"<p><strong>bold</strong></p>", u"bold", 3,
+            u"<b>x</b> <em>y</em>", u"<p><strong>box <em>y</em>ld</strong></p>", u"y", 2 },
+        { "a fragment that is only formatting keeps it", u"<p><b>bold</b></p>", u"bold", 3, u"<b>x</b>",
+            u"<p><b>bo<b>x</b>ld</b></p>", u"x", 2 },
+        { "loose items outside a list become one", u"<p>first</p>", u"first", 4, u"<li>a</li><li>b</li>",
+            u"<p>fir</p><ul><li>a</li><li>b</li></ul><p>st</p>", u"b", 2 },
+        { "paragraphs into an item become items", u"<ul><li>item</li></ul>", u"item", 3, u"<p>a</p><p>b</p>",
+            u"<ul><li>it</li><li>a</li><li>b</li><li>em</li></ul>", u"b", 2 },
+        { "a table stays whole, the caret at its end", u"<p>first</p>", u"first", 4,
+            u"<table><tr><td>t</td></tr></table>",
+            u"<p>fir</p><table><tbody><tr><td>t</td></tr></tbody></table><p>st</p>", u"t", 2 },
+        { "a list pasted whole stays one list", u"<p>first</p>", u"first", 4, u"<ul><li>x</li></ul>",
+            u"<p>fir</p><ul><li>x</li></ul><p>st</p>", u"x", 2 },
+        { "rows without their table get one", u"<p>first</p>", u"first", 4, u"<tr><td>x</td></tr>",
+            u"<p>fir</p><table><tbody><tr><td>x</td></tr></tbody></table><p>st</p>", u"x", 2 },
+        { "cells without their row and table get both", u"<p>first</p>", u"first", 4, u"<td>x</td><td>y</td>",
+            u"<p>fir</p><table><tbody><tr><td>x</td><td>y</td></tr></tbody></table><p>st</p>", u"y", 2 },
+        { "blocks into a heading split it", u"<h1>head</h1>", u"head", 3, u"<p>x</p><p>y</p>",
+            u"<h1>he</h1><p>x</p><p>y</p><h1>ad</h1>", u"y", 2 },
+        { "into a cell a paragraph goes inline", u"<table><tr><td>cell</td></tr></table>", u"cell", 3,
+            u"<p>a</p><p>b</p>", u"<table><tbody><tr><td>ce<p>a</p><p>b</p>ll</td></tr></tbody></table>", u"b", 2 },
+        { "a script in the fragment never arrives", u"<p>first</p>", u"first", 4,
+            u"<i onmouseover=\"alert(1)\">i</i><script>alert(2)</script>", u"<p>fir<i>i</i>st</p>", u"i", 2 },
+    };
+    for (const TCase& c : cases) {
+        TEditorFixture f;
+        f.Show(c.Page);
+        if (c.NoJoin) {
+            TQzEditorOptions o = f.Ed->Options();
+            o.Include(eoDisableBlockJoinOnPaste);
+            f.Ed->SetOptions(o);
+        }
+        ASSERT_TRUE(f.Text(c.At)) << c.Name;
+        f.Ed->CarettoElement(f.Text(c.At), c.Pos, true, false);
+        const plat::String before = f.Html();
+        EXPECT_NE(f.Ed->AddHTMLAtCursor(c.Fragment), nullptr) << c.Name;
+        EXPECT_EQ(Body(f), c.Body) << c.Name;
+        if (c.CaretIn) {
+            EXPECT_EQ(f.CurrentContent(), c.CaretIn) << c.Name;
+            EXPECT_EQ(f.Ed->Caret.CurrentChar, c.CaretPos) << c.Name;
+        }
+        EXPECT_TRUE(f.Ed->Modified()) << c.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << c.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << c.Name;
+    }
+}
+
+TEST(OutsideHtml, ASelectionIsReplacedInOneStep)
+{
+    TEditorFixture f;
+    f.Show(u"<p>one two</p><p>three four</p>");
+    const plat::String before = f.Html();
+    TDocSelection& sel = *f.Doc().Selection;
+    sel.SetStartElement(f.Text(u"one"));
+    sel.StartPos = 5;
+    sel.SetEndElement(f.Text(u"three"));
+    sel.EndPos = 7;
+    f.Ed->AddHTMLAtCursor(u"<b>X</b>");
+    EXPECT_EQ(Body(f), u"<p>one&nbsp;<b>X</b>four</p>");
+    EXPECT_FALSE(f.Ed->Selected());
+    EXPECT_EQ(f.Ed->History->Count(), 1);
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(OutsideHtml, NothingIsInserted)
+{
+    TEditorFixture f;
+    f.Show(u"<p>text</p><xtemplate name=\"t\"><p>in template</p></xtemplate>");
+    const plat::String before = f.Html();
+    EXPECT_EQ(f.Ed->AddHTMLAtCursor(u""), nullptr);
+    // What cleaning leaves nothing of.
+    EXPECT_EQ(f.Ed->AddHTMLAtCursor(u"<script>alert(1)</script><!--c-->"), nullptr);
+    f.Ed->CarettoElement(f.Text(u"in template"), 2, true, false);
+    EXPECT_EQ(f.Ed->AddHTMLAtCursor(u"<b>x</b>"), nullptr);
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+
+    TEditorFixture none;
+    ASSERT_EQ(none.Ed->Document(), nullptr);
+    EXPECT_THROW(none.Ed->AddHTMLAtCursor(u"x"), EHtmlEditorException);
+}
+
+TEST(OutsideHtml, WithoutACaretPlaceTheFragmentEndsTheBody)
+{
+    TEditorFixture f;
+    f.Show(u"<hr><table><tr><td></td></tr></table>");
+    ASSERT_EQ(f.Ed->Current(), nullptr);
+    const plat::String before = f.Html();
+    EXPECT_EQ(f.Ed->AddHTMLAtCursor(u"<p>x</p>"), f.Doc().Body());
+    EXPECT_EQ(Body(f), u"<hr/><table><tbody><tr><td></td></tr></tbody></table>\r\n<p>x</p>");
+    EXPECT_EQ(f.CurrentContent(), u"x");
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(OutsideHtml, TrustedCallersMayInsertTheirOwnHtml)
+{
+    TEditorFixture f;
+    f.Show(u"<p>first</p>");
+    f.Ed->CleanPastedHTML = false;
+    f.Ed->CarettoElement(f.Text(u"first"), 4, true, false);
+    f.Ed->AddHTMLAtCursor(u"<span style=\"position:absolute\">s</span>");
+    EXPECT_EQ(Body(f), u"<p>fir<span style=\"position:absolute\">s</span>st</p>");
+}
+
+TEST(OutsideHtml, SchemaForbiddenTagsAreDissolved)
+{
+    TEditorFixture f;
+    f.Show(u"<p>first</p>");
+    f.Ed->SetEditSchema(u"<?xml version=\"1.0\"?><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                        u"<xs:element name=\"p\"><xs:complexType mixed=\"true\"><xs:choice minOccurs=\"0\" "
+                        u"maxOccurs=\"unbounded\"><xs:element ref=\"b\"/></xs:choice></xs:complexType></xs:element>"
+                        u"</xs:schema>");
+    f.Ed->CarettoElement(f.Text(u"first"), 4, true, false);
+    f.Ed->AddHTMLAtCursor(u"<b>b</b><u>u</u>");
+    EXPECT_EQ(Body(f), u"<p>fir<b>b</b>ust</p>");
+}
+
+// What Chromium puts on the clipboard when it copies a page, and what
+// LibreOffice Writer writes as HTML, recorded by
+// scripts/oracle/record_paste_sources.sh: cleaned as the reviewed files
+// say, and pasted into a paragraph as one step that Undo takes back.
+TEST(OutsideHtml, RealClipboardHtml)
+{
+    for (const char* source : { "chromium_copy", "libreoffice_writer" }) {
+        const plat::String html = ReadData(std::string(source) + ".html");
+        ASSERT_FALSE(html.empty()) << source;
+        EXPECT_EQ(CleanOutsideHtml(html), ReadData(std::string(source) + ".cleaned.html")) << source;
+
+        TEditorFixture f;
+        f.Show(u"<p>before after</p>");
+        f.Ed->CarettoElement(f.Text(u"before"), 8, true, false);
+        const plat::String page = f.Html();
+        EXPECT_NE(f.Ed->AddHTMLAtCursor(html), nullptr) << source;
+        const plat::String now = f.Html();
+        for (const char16_t* gone : { u"script", u"alert", u"onclick", u"onmouseover", u"fixed", u"<style", u"<title" })
+            EXPECT_EQ(now.find(gone), plat::String::npos) << source << " " << plat::StringToUTF8(gone);
+        for (const char16_t* kept : { u"Release notes", u"<b>three</b>", u"https://example.org/notes?a=1&amp;b=2",
+                 u"second item", u"cell two", u"End." })
+            EXPECT_NE(now.find(kept), plat::String::npos) << source << " " << plat::StringToUTF8(kept);
+        EXPECT_NE(now.find(u"<p>before"), plat::String::npos) << source;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << source;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), page) << source;
+    }
+}
+
+} // namespace qz::test
