@@ -211,6 +211,12 @@ public:
     // Inserts a string at the caret; the caller records the undo step.
     void AddString(const plat::String& Str);
     void RelayoutAround(TElement* E);
+    // Asks the installed word predictor about the word the caret ends;
+    // without one, or with more of the word after the caret, nothing is
+    // predicted. Tab types the untyped tail.
+    void UpdateWordPrediction();
+    const plat::String& PredictedWord() const { return FPredictedWord; }
+    const plat::String& PredictedTail() const { return FPredictedTail; }
     // A new text before EBefore, else right after EAfter.
     TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const plat::String& S);
     void SplitTextAt(TTextElement* E, int32_t CharIndex, TTextElement*& Left, TTextElement*& Right);
@@ -373,6 +379,7 @@ private:
 
     // A typed high surrogate waiting for its low half (0: none).
     char16_t fLastSurrogate = 0;
+    plat::String FPredictedWord, FPredictedTail;
     void DoAddChar(char16_t Key);
     bool JoinAfter(TTextElement* E);
     bool IsSplitBlockTag(const plat::String& Tag) const;

@@ -149,6 +149,12 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
             Key = 0;
         }
         break;
+    case plat::vk::OemPeriod:
+        if (ctrl && alt && CanEdit()) {
+            TypeSymbol(0x2026);
+            Key = 0;
+        }
+        break;
     case u'0':
         if (ctrl)
             SetScale(100);
@@ -258,6 +264,17 @@ void THtmlEditor::KeyPress(char16_t& Key)
         return;
     switch (Key) {
     case 9: {
+        if (!FPredictedTail.empty() && !ctrl && !shift) {
+            if (CanEdit() && CanEditElement(fCurrent)) {
+                // A step of its own: undo takes back the completion only.
+                DocChanged(fCurrent->Parent(), eopOther);
+                AddString(FPredictedTail + u' ');
+                UpdateCaret();
+                UpdateWordPrediction();
+                Repaint();
+            }
+            break;
+        }
         TElement* cell = ElementCast(fCurrent->UpTo({ u"td", u"th" }));
         if (cell && !ctrl) {
             if (shift) {

@@ -5,6 +5,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/htmleditor.h"
+#include "qzeditcore/editservices.h"
 
 namespace qz {
 
@@ -144,6 +145,52 @@ void THtmlEditor::DoAddChar(char16_t Key)
     }
     if (AfterChange)
         AfterChange(this);
+    if (QzWordPredictor)
+        UpdateWordPrediction();
+}
+
+namespace {
+
+bool IsBlankChar(char16_t C)
+{
+    return C <= u' ' || C == 0xA0;
+}
+
+plat::String TrimBlanks(const plat::String& S)
+{
+    size_t a = 0, b = S.size();
+    while (a < b && IsBlankChar(S[a]))
+        ++a;
+    while (b > a && IsBlankChar(S[b - 1]))
+        --b;
+    return S.substr(a, b - a);
+}
+
+} // namespace
+
+void THtmlEditor::UpdateWordPrediction()
+{
+    FPredictedWord.clear();
+    FPredictedTail.clear();
+    if (!QzWordPredictor || !fCurrent || !fCurrent->IsText() || fCurrent->IsLineBreak())
+        return;
+    TQzLineBlock* b = CurrentRun(true);
+    if (!b || b->E != fCurrent || !b->IsText() || b->IsLineBreak())
+        return;
+    // Only at the end of what the caret's block shows: a word is
+    // predicted while it is being typed, not in the middle of one.
+    const plat::String text = b->Text();
+    const int32_t at = std::clamp(Caret.CurrentChar - b->Start, 0, int32_t(text.size()));
+    for (size_t i = size_t(at); i < text.size(); ++i)
+        if (!IsBlankChar(text[i]))
+            return;
+    plat::String before;
+    for (TQzLineBlock* k = b->LineStart(); k && k != b && k->SameLine(b); k = k->Next())
+        before += k->Text();
+    const plat::String word = TrimBlanks(text);
+    FPredictedWord = QzWordPredictor->Predict(before, word);
+    if (FPredictedWord.size() > word.size())
+        FPredictedTail = FPredictedWord.substr(word.size());
 }
 
 void THtmlEditor::AddString(const plat::String& Str)

@@ -3,6 +3,7 @@
 
 #include "editortest.h"
 #include "qz_test_data.h"
+#include "qzeditcore/editservices.h"
 
 namespace qz::test {
 
@@ -151,6 +152,77 @@ TEST(EditorTyping, TypingReplacesTheSelection)
     f.Ed->Undo();
     f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
+}
+
+namespace {
+
+// Completes "predict" from any start of it, and records what it was asked.
+struct TPredictor : IQzWordPredictor {
+    std::vector<std::pair<plat::String, plat::String>> Asked;
+    plat::String Predict(const plat::String& PreviousLine, const plat::String& Line) override
+    {
+        Asked.emplace_back(PreviousLine, Line);
+        const plat::String word = u"predict";
+        return !Line.empty() && word.starts_with(Line) ? word : plat::String();
+    }
+};
+
+struct TPredictorSlot {
+    std::shared_ptr<TPredictor> P = std::make_shared<TPredictor>();
+    TPredictorSlot() { QzWordPredictor = P; }
+    ~TPredictorSlot() { QzWordPredictor.reset(); }
+};
+
+} // namespace
+
+// The word being typed at a line's end is completed by Tab, as one step;
+// in the middle of a word, after a caret move or without a predictor
+// nothing is proposed and Tab does what it does anyway.
+TEST(EditorTyping, WordPredictionCompletesTheWordWithTab)
+{
+    {
+        TPredictorSlot slot;
+        TEditorFixture f;
+        f.Show(u"<p>say </p>");
+        f.Ed->CarettoElement(f.Text(u"say"), 5, true, false);
+        const plat::String before = f.Html();
+        for (char16_t c : plat::String(u"pre"))
+            f.Win().KeyPress(c);
+        EXPECT_EQ(f.Ed->PredictedWord(), u"predict");
+        EXPECT_EQ(f.Ed->PredictedTail(), u"dict");
+        ASSERT_FALSE(slot.P->Asked.empty());
+        EXPECT_EQ(slot.P->Asked.back().second, u"pre");
+        EXPECT_EQ(plat::Trim(slot.P->Asked.back().first), u"say");
+        f.Win().KeyPress(9);
+        EXPECT_EQ(Body(f), u"<p>say predict&nbsp;</p>");
+        EXPECT_EQ(f.Ed->Caret.CurrentChar, 13);
+        EXPECT_TRUE(f.Ed->PredictedTail().empty());
+        f.Ed->Undo();
+        EXPECT_EQ(Body(f), u"<p>say pre</p>");
+        while (f.Ed->CanUndo())
+            f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+
+        // Typed inside a word: the rest of the word follows the caret.
+        f.Show(u"<p>prct</p>");
+        f.Ed->CarettoElement(f.Text(u"prct"), 3, true, false);
+        f.Win().KeyPress(u'e');
+        EXPECT_TRUE(f.Ed->PredictedWord().empty());
+
+        // A move leaves the proposal behind.
+        f.Show(u"<p>x</p>");
+        f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+        f.Win().KeyPress(u' ');
+        f.Win().KeyPress(u'p');
+        EXPECT_EQ(f.Ed->PredictedTail(), u"redict");
+        f.Key(vk::Left);
+        EXPECT_TRUE(f.Ed->PredictedTail().empty());
+    }
+    TEditorFixture f;
+    f.Show(u"<p>pre</p>");
+    f.Ed->CarettoElement(f.Text(u"pre"), 4, true, false);
+    f.Win().KeyPress(u'd');
+    EXPECT_TRUE(f.Ed->PredictedWord().empty());
 }
 
 TEST(EditorDeleting, DeleteKey)
