@@ -320,9 +320,7 @@ TEST(EditorChangeTracking, RandomKeysKeepTheCaretValid)
             ASSERT_NE(cur, nullptr) << log;
             ASSERT_TRUE(editdetail::IsInside(&f.Doc(), cur)) << log;
             if (cur->IsText() && !cur->IsLineBreak()) {
-                // 0 stands before a text whose characters all collapse,
-                // where Enter puts the caret with or without tracking.
-                ASSERT_GE(f.Ed->Caret.CurrentChar, 0) << log << plat::StringToUTF8(f.BodyHtml());
+                ASSERT_GE(f.Ed->Caret.CurrentChar, 1) << log << plat::StringToUTF8(f.BodyHtml());
                 ASSERT_LE(f.Ed->Caret.CurrentChar, int32_t(f.Ed->CurrentText()->Content().size()) + 1) << log;
             }
         }
