@@ -6,6 +6,7 @@
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
+#include "qztables/tableelement.h"
 
 namespace qz {
 
@@ -297,6 +298,56 @@ void THtmlEditor::DeletePreviousWord()
     RelayoutAround(t);
     UpdateCaret();
     Repaint();
+    if (AfterChange)
+        AfterChange(this);
+}
+
+} // namespace qz
+
+namespace qz {
+
+void THtmlEditor::DeleteTableRow(TTableElement* Table, int Row)
+{
+    if (!FDoc || !Table || !Table->Parent() || !CanEdit())
+        return;
+    if (Row < 0 || Row >= Table->RowCount())
+        throw EHtmlEditorException(u"DeleteTableRow: the table has no row " + plat::IntToStr(Row));
+    TElement* row = Table->Row(Row);
+    if (!row)
+        throw EHtmlEditorException(u"DeleteTableRow: the table has no row " + plat::IntToStr(Row));
+    // The caret leaves the row first: to the next row's first cell, after
+    // the table for the last row, else before the table.
+    if (fCurrent && editdetail::IsInside(Table, fCurrent)) {
+        TElement* to = nullptr;
+        if (Row + 1 < Table->RowCount())
+            if (TElement* next = Table->Row(Row + 1))
+                to = editdetail::FirstLineElementIn(next);
+        if (!to)
+            to = editdetail::LastDescendant(Table)->NextLineElement();
+        if (to && !editdetail::IsInside(row, to)) {
+            fCurrent = to;
+            Caret.CurrentChar = editdetail::FirstCharOf(to);
+        }
+        if (fCurrent && editdetail::IsInside(row, fCurrent)) {
+            TElement* before = Table->PreviousLineElement();
+            fCurrent = before;
+            if (before)
+                Caret.CurrentChar = editdetail::EndCharOf(before);
+        }
+    }
+    if (Selected() && (editdetail::IsInside(row, FDoc->Selection->StartElement) || editdetail::IsInside(row, FDoc->Selection->EndElement)))
+        ResetSelection();
+    DocChanged(Table->RowCount() < 2 ? Table->Parent() : Table, eopOther);
+    if (TrackChanges)
+        MarkDeleted(row);
+    else
+        Table->DeleteRow(Row);
+    SetModified(true);
+    Refresh(true);
+    if (!fCurrent)
+        CaretStart();
+    else
+        UpdateCaret();
     if (AfterChange)
         AfterChange(this);
 }

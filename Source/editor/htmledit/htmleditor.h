@@ -22,6 +22,8 @@
 
 namespace qz {
 
+class TTableElement;
+
 class TTextElement;
 class TDocSelection;
 class TQzEditorSchema;
@@ -253,6 +255,14 @@ public:
     // Deletes what the selection covers as one step; the caret ends where
     // it started.
     void DeleteSelection();
+    // Copies the selection, then deletes it unless read-only.
+    void CutSelectiontoClipboard();
+    // Removes the empty default paragraphs that end the page, as one step
+    // (the page's only paragraph stays, to hold the caret).
+    void RemoveTrailingEmptyPara();
+    // Removes row Row (0-based) of the table, or marks it when tracking;
+    // EHtmlEditorException for a row the table does not have.
+    void DeleteTableRow(TTableElement* Table, int Row);
     // Removes a footnote whole, as one step (deleterules.cpp).
     void DeleteFootnote(TElement* F);
 

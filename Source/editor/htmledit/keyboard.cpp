@@ -119,7 +119,11 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
             CaretDown();
         break;
     case plat::vk::Delete:
-        if (CanEdit() && !shift) {
+        if (CanEdit() && shift) {
+            CutSelectiontoClipboard();
+            break;
+        }
+        if (CanEdit()) {
             if (Selected())
                 DeleteSelection();
             else if (fCurrent)
@@ -141,7 +145,8 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         if (ctrl && alt && CanEdit()) {
             TypeSymbol(Key == u'C' ? 0x00A9 : Key == u'R' ? 0x00AE : 0x2122);
             Key = 0;
-        }
+        } else if (Key == u'C' && ctrl && !alt)
+            CopySelectiontoClipboard();
         break;
     case plat::vk::OemMinus:
         if (ctrl && CanEdit()) {
@@ -158,6 +163,17 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     case u'0':
         if (ctrl)
             SetScale(100);
+        break;
+    case u'X':
+        if (ctrl && !alt && CanEdit() && Selected()) {
+            CopySelectiontoClipboard();
+            DeleteSelection();
+            UpdateCaret();
+        }
+        break;
+    case plat::vk::Insert:
+        if (ctrl)
+            CopySelectiontoClipboard();
         break;
     case u'A':
         if (ctrl && !shift && !alt)

@@ -114,3 +114,62 @@ void THtmlEditor::DeleteSelection()
 }
 
 } // namespace qz
+
+namespace qz {
+
+void THtmlEditor::CutSelectiontoClipboard()
+{
+    if (!Selected())
+        return;
+    CopySelectiontoClipboard();
+    if (!fReadOnly) {
+        DeleteSelection();
+        UpdateCaret();
+    }
+}
+
+void THtmlEditor::RemoveTrailingEmptyPara()
+{
+    if (!FDoc || !FDoc->Body() || !CanEdit())
+        return;
+    TElement* body = FDoc->Body();
+    auto blank = [](TElement* E) {
+        return E && E->IsText() && !E->IsLineBreak() && editdetail::IsBlankText(static_cast<TTextElement*>(E)->Content());
+    };
+    TElement* e = editdetail::LastDescendant(body);
+    while (e && e != body && blank(e))
+        e = e->PreviousElement();
+    if (e && e != body && e->Tag() != DefaultParaTag)
+        e = ElementCast(e->UpTo(DefaultParaTag));
+    bool recorded = false;
+    while (e && e != body && e->Parent() && e->Tag() == DefaultParaTag && IsEmptyBlock(e)) {
+        // The caret needs a line: the page's only paragraph stays.
+        TElement* before = e->PreviousLineElement();
+        if (!before)
+            break;
+        if (!recorded) {
+            DocChanged(e->Parent(), eopOther);
+            recorded = true;
+        }
+        TElement* prev = ElementCast(e->PreviousSibling());
+        while (prev && blank(prev))
+            prev = ElementCast(prev->PreviousSibling());
+        if (fCurrent && editdetail::IsInside(e, fCurrent)) {
+            fCurrent = before;
+            Caret.CurrentChar = editdetail::EndCharOf(before);
+        }
+        RemoveElement(e);
+        e = prev;
+    }
+    if (!recorded)
+        return;
+    Refresh(true);
+    if (fCurrent)
+        UpdateCaret();
+    else
+        CaretEnd();
+    if (AfterChange)
+        AfterChange(this);
+}
+
+} // namespace qz

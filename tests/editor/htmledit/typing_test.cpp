@@ -4,6 +4,8 @@
 #include "editortest.h"
 #include "qz_test_data.h"
 #include "qzeditcore/editservices.h"
+#include "qztables/tableelement.h"
+#include "htmledit/edithelpers_p.h"
 
 namespace qz::test {
 
@@ -389,6 +391,121 @@ TEST(EditorDeleting, SelectedCellsAndAll)
     while (f.Ed->CanUndo())
         f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorDeleting, TableRows)
+{
+    const char16_t* page = u"<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table><p>z</p>";
+    struct TRow {
+        const char* Name;
+        const char16_t* Before;
+        int Row;
+        bool Track;
+        const char16_t* After;
+        // Where the caret stood (in the row) and went.
+        const char16_t* CaretFrom;
+        const char16_t* CaretTo;
+    } rows[] = {
+        { "first row", page, 0, false,
+            u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table><p>z</p>", u"b", u"c" },
+        { "last row", page, 1, false,
+            u"<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table><p>z</p>", u"d", u"z" },
+        { "the only row takes the table", u"<p>y</p><table><tbody><tr><td>a</td></tr></tbody></table>", 0, false,
+            u"<p>y</p>", u"a", u"y" },
+        { "tracked: marked, kept", page, 0, true,
+            u"<table><tbody><tr class=\"_deleted\" title=\"&lt;b&gt;me&lt;/b&gt; 2026-12-25 10:30:00\"><td>a</td><td>b</td></tr>"
+            u"<tr><td>c</td><td>d</td></tr></tbody></table><p>z</p>",
+            u"a", u"c" },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(r.Before);
+        f.Ed->TrackChanges = r.Track;
+        f.Ed->Author = u"me";
+        f.Ed->ChangeClock = [] { return plat::EncodeDate(2026, 12, 25) + plat::EncodeTime(10, 30, 0, 0); };
+        f.Ed->CarettoElement(f.Text(r.CaretFrom), 1, true, false);
+        const plat::String before = f.Html();
+        auto* table = static_cast<TTableElement*>(ElementCast(f.Text(u"a")->UpTo(u"table")));
+        f.Ed->DeleteTableRow(table, r.Row);
+        EXPECT_EQ(Body(f), r.After) << r.Name;
+        EXPECT_EQ(f.CurrentContent(), r.CaretTo) << r.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+    }
+    TEditorFixture f;
+    f.Show(page);
+    const plat::String before = f.Html();
+    auto* table = static_cast<TTableElement*>(ElementCast(f.Text(u"a")->UpTo(u"table")));
+    for (int row : { -1, 2 })
+        EXPECT_THROW(f.Ed->DeleteTableRow(table, row), EHtmlEditorException) << row;
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+}
+
+TEST(EditorDeleting, TrailingEmptyParagraphs)
+{
+    const struct {
+        const char16_t* Before;
+        const char16_t* After;
+        int Steps;
+    } cases[] = {
+        { u"<p>a</p><p>&nbsp;</p>\n<p><br></p>", u"<p>a</p>", 1 },
+        // Not the default paragraph, or not empty: kept.
+        { u"<p>a</p><div>&nbsp;</div>", u"<p>a</p><div>&nbsp;</div>", 0 },
+        { u"<p>a</p><p>&nbsp;</p><p>b</p>", u"<p>a</p><p>&nbsp;</p><p>b</p>", 0 },
+        // The page's only paragraph holds the caret.
+        { u"<p>&nbsp;</p><p>&nbsp;</p>", u"<p>&nbsp;</p>", 1 },
+    };
+    for (const auto& c : cases) {
+        TEditorFixture f;
+        f.Show(c.Before);
+        f.Ed->CaretEnd();
+        const plat::String before = f.Html();
+        f.Ed->RemoveTrailingEmptyPara();
+        plat::String body = Body(f);
+        EXPECT_EQ(body, c.After) << plat::StringToUTF8(c.Before);
+        EXPECT_EQ(f.Ed->History->Count(), c.Steps) << plat::StringToUTF8(c.Before);
+        ASSERT_NE(f.Ed->Current(), nullptr);
+        EXPECT_TRUE(editdetail::IsInside(&f.Doc(), f.Ed->Current()));
+        if (c.Steps) {
+            f.Ed->Undo();
+            EXPECT_EQ(f.Html(), before) << plat::StringToUTF8(c.Before) << " (undo)";
+        }
+    }
+}
+
+// Shift+Delete and Ctrl+X put the selection on the clipboard and delete it
+// as one step; a read-only editor's cut only copies.
+TEST(EditorDeleting, CutToTheClipboard)
+{
+    for (int way = 0; way < 3; ++way) {
+        TEditorFixture f;
+        f.Show(u"<p>abcdef</p>");
+        f.Ed->SetReadOnly(way == 2);
+        const plat::String before = f.Html();
+        TDocSelection& sel = *f.Doc().Selection;
+        sel.SetStartElement(f.Text(u"abc"));
+        sel.StartPos = 2;
+        sel.SetEndElement(f.Text(u"abc"));
+        sel.EndPos = 4;
+        if (way == 1)
+            f.Key(u'X', { plat::ssCtrl });
+        else if (way == 0)
+            f.Key(vk::Delete, { plat::ssShift });
+        else
+            f.Ed->CutSelectiontoClipboard();
+        const auto text = f.Host.Clipboard().GetFormat("text/plain;charset=utf-8");
+        EXPECT_EQ(std::string(text.begin(), text.end()), "bc") << way;
+        if (way == 2) {
+            EXPECT_EQ(f.Html(), before);
+            continue;
+        }
+        EXPECT_EQ(Body(f), u"<p>adef</p>") << way;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << way;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << way;
+    }
 }
 
 } // namespace qz::test
