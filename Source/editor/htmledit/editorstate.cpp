@@ -117,6 +117,14 @@ TElement* FindPlace(TQzDocument& Doc, TElement* Root, const TQzEditorPlace& P, i
     return QzElementAtPath(Doc, P.Path);
 }
 
+// What a state keeps of its element: the outer HTML, but the content of
+// the document and of the body, whose outer HTML read back in its place
+// would nest a second body in it (and send older steps' paths astray).
+plat::String StateCode(TQzDocument* Doc, TElement* E)
+{
+    return E == Doc || E == Doc->Body() ? E->InnerHTML() : E->OuterHTML();
+}
+
 } // namespace
 
 TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* Element)
@@ -149,7 +157,7 @@ TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* Element)
         }
     }
     Caret = TakePlace(root, cur, Editor.Caret.CurrentChar);
-    ElementCode = root == doc ? doc->InnerHTML() : root->OuterHTML();
+    ElementCode = StateCode(doc, root);
 }
 
 TQzEditorStateStack::TQzEditorStateStack(THtmlEditor& AEditor)
@@ -226,7 +234,7 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
     if (target && target != doc && text && IsInside(target, text)) {
         const plat::String now = text->Content();
         text->SetContent(State.TextContent);
-        if (target->OuterHTML() == State.ElementCode) {
+        if (StateCode(doc, target) == State.ElementCode) {
             text->SetContent(now);
             if (SaveOpposite && !Editor.DisableHistory) {
                 opposite.PushState(target, eopOther);
@@ -255,12 +263,22 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
         Editor.ShiftElement = nullptr;
         if (doc->Selection)
             doc->Selection->Clear();
-        if (target == doc) {
+        if (target == doc && doc->Body() == doc) {
+            // A page that is its own body takes its content back as an
+            // element's: read as a page it would come back inside a new
+            // body, where no older step's path leads.
+            doc->TElement::SetInnerHTML(State.ElementCode);
+            doc->RecalcIndexes();
+            doc->RecalcStyles();
+        } else if (target == doc) {
             doc->SetInnerHTML(State.ElementCode);
             doc->RecalcIndexes();
             doc->RecalcStyles();
         } else {
-            target->SetOuterHTML(State.ElementCode);
+            if (target == doc->Body())
+                target->SetInnerHTML(State.ElementCode);
+            else
+                target->SetOuterHTML(State.ElementCode);
             // Only the replaced subtree is styled again, also on a page so
             // large that its changes no longer mark it for restyling.
             doc->CheckIndexes();

@@ -255,9 +255,7 @@ TEST(EditorChangeTracking, AcceptingGivesTheUntrackedDocument)
         return plat::String(r.begin(), r.end());
     };
     for (int run = 0; run < 150; ++run) {
-        // The second page lets Delete join paragraphs. (Undo after a join
-        // is left out there: a whole-page state nests the body when it
-        // comes back, and older steps then miss their element.)
+        // The second page lets Delete join paragraphs.
         const bool join = run % 2 == 1;
         // More letters than keys: no sequence empties the paragraph.
         const int start = int(rng() % 21) + 1;
@@ -281,11 +279,9 @@ TEST(EditorChangeTracking, AcceptingGivesTheUntrackedDocument)
             if (tracked)
                 f.Ed->ApplyAllChanges();
             (tracked ? accepted : plain) = f.BodyHtml();
-            if (!join) {
-                while (f.Ed->CanUndo())
-                    f.Ed->Undo();
-                EXPECT_EQ(f.Html(), first) << "undo, tracked " << tracked;
-            }
+            while (f.Ed->CanUndo())
+                f.Ed->Undo();
+            EXPECT_EQ(f.Html(), first) << "undo, tracked " << tracked;
         }
         EXPECT_EQ(normal(accepted), normal(plain));
     }
