@@ -6,9 +6,15 @@ one execCommand runs, and the body's blocks are read back.
 Run from the repository's top folder; needs chromium. Writes
 tests/data/editing/chromium_edits.txt, one case a line:
 name<TAB>blocks, where blocks are the body's children as tag:text joined
-by "|" (the text with no-break spaces as spaces, trimmed); and
+by "|" (the text with no-break spaces as spaces, trimmed);
 tests/data/editing/chromium_formatting.txt for the inline formatting
 commands run over a selection: name<TAB>the body's inner HTML.
+
+The inserted elements (rules, images) go to
+tests/data/editing/chromium_inserts.txt, name<TAB>tree, where the tree is
+the body's content with every element as <tag>...</tag> and no
+attributes, texts as they stand (no-break spaces as spaces), the
+whitespace-only texts left out.
 """
 
 import os
@@ -85,6 +91,49 @@ FORMAT_SCRIPT = r"""
 })
 """
 
+# name, body HTML, caret text, caret position, command, its value.
+INSERT_CASES = [
+    ("rule in a word's middle", "<p>abcd</p>", "abcd", 3, "insertHorizontalRule", ""),
+    ("rule at a word's end", "<p>ab cd</p>", "ab", 6, "insertHorizontalRule", ""),
+    ("rule at a paragraph's start", "<p>x</p><p>ab</p>", "ab", 1, "insertHorizontalRule", ""),
+    ("rule at the second text of a paragraph", "<p><b>ab</b>cd</p>", "cd", 1, "insertHorizontalRule", ""),
+    ("image in a word's middle", "<p>abcd</p>", "abcd", 3, "insertImage", "p.png"),
+    ("image at a text's start", "<p>ab</p>", "ab", 1, "insertImage", "p.png"),
+    ("image at a text's end", "<p>ab</p>", "ab", 3, "insertImage", "p.png"),
+]
+
+TREE_SCRIPT = r"""
+(function (html, at, pos, cmd, value) {
+  document.body.contentEditable = 'true';
+  document.body.innerHTML = html;
+  document.body.focus();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  let node = null;
+  while (walker.nextNode())
+    if (walker.currentNode.data.startsWith(at)) { node = walker.currentNode; break; }
+  const range = document.createRange();
+  range.setStart(node, pos - 1);
+  range.collapse(true);
+  const sel = window.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(range);
+  document.execCommand(cmd, false, value);
+  function tree(n) {
+    let s = '';
+    for (const c of n.childNodes) {
+      if (c.nodeType === 3) {
+        if (c.data.trim() !== '') s += c.data.replace(/\u00a0/g, ' ');
+      } else if (c.nodeType === 1) {
+        const t = c.tagName.toLowerCase();
+        s += '<' + t + '>' + tree(c) + '</' + t + '>';
+      }
+    }
+    return s;
+  }
+  return tree(document.body);
+})
+"""
+
 SCRIPT = r"""
 (function (html, at, pos, cmd, value) {
   document.body.contentEditable = 'true';
@@ -128,10 +177,16 @@ def main():
             args = ",".join(repr(x) if isinstance(x, str) else str(x)
                             for x in (html, start, start_pos, end, end_pos, cmd))
             formatted.append(name + "\t" + c.evaluate(FORMAT_SCRIPT + "(" + args + ")"))
+        inserts = []
+        for name, html, at, pos, cmd, value in INSERT_CASES:
+            args = ",".join(repr(x) if isinstance(x, str) else str(x) for x in (html, at, pos, cmd, value))
+            inserts.append(name + "\t" + c.evaluate(TREE_SCRIPT + "(" + args + ")"))
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     with open(os.path.join("tests", "data", "editing", "chromium_formatting.txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(formatted) + "\n")
+    with open(os.path.join("tests", "data", "editing", "chromium_inserts.txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(inserts) + "\n")
 
 
 if __name__ == "__main__":

@@ -280,20 +280,28 @@ TEST(TextElement, TemplateTextComesFromTheHost)
 TEST(TextElement, EditedContentProtectsSpaces)
 {
     const struct {
+        const char16_t* Old;
         const char16_t* Typed;
         const char16_t* Stored;
     } cases[] = {
-        { u" a", u"\u00A0a" }, // at a paragraph's start
-        { u"a  b", u"a\u00A0 b" }, // a second space after a space
-        { u"a   b", u"a\u00A0\u00A0 b" },
-        { u"a\u00A0b", u"a b" }, // left between two letters
-        { u"a ", u"a\u00A0" }, // before the block's end
+        { u"x", u" a", u"\u00A0a" }, // at a paragraph's start
+        { u"x", u"a  b", u"a\u00A0 b" }, // a second space after a space
+        { u"x", u"a   b", u"a\u00A0\u00A0 b" },
+        { u"x", u"a ", u"a\u00A0" }, // before the block's end
+        // The space typed last at the end, now followed by a letter.
+        { u"a\u00A0", u"a\u00A0b", u"a b" },
+        { u"a\u00A0c", u"a\u00A0bc", u"a bc" },
+        // A no-break space away from the change, or the one typed, stays.
+        { u"10\u00A0km", u"10\u00A0kms", u"10\u00A0kms" },
+        { u"ab", u"a\u00A0b", u"a\u00A0b" },
+        { u"x", u"a\u00A0b", u"a\u00A0b" },
     };
     for (const auto& c : cases) {
         auto doc = LaidOut(u"<p id=p>x</p>");
         TTextElement& t = TextOf(*doc, "p");
+        t.SetContent(c.Old);
         t.SetAndPrepareContent(c.Typed);
-        EXPECT_EQ(U8(t.Content()), U8(c.Stored)) << U8(c.Typed);
+        EXPECT_EQ(U8(t.Content()), U8(c.Stored)) << U8(c.Old) << " -> " << U8(c.Typed);
         EXPECT_EQ(t.Text, t.Content());
         EXPECT_FALSE(t.TextFlags.Contains(tfTextPrepared));
     }

@@ -53,8 +53,14 @@ bool THtmlEditor::CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX,
         }
         if (fEditorOptions.Contains(eoCaretVisible))
             fCaretVisible = true;
-        if (E->IsLineBreak())
+        // Positions start at 1 (some placements name 0 for "the start").
+        if (E->IsLineBreak() || CharPos < 1)
             CharPos = 1;
+        // A prediction belongs to the place it was made for.
+        if (E != fCurrent || CharPos != Caret.CurrentChar) {
+            FPredictedWord.clear();
+            FPredictedTail.clear();
+        }
         // A position inside a surrogate pair (or before a combining mark)
         // moves on in the direction of travel, from position 2 on, so that
         // a pair at the very start of a text is not split either.

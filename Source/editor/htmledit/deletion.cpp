@@ -6,6 +6,7 @@
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
+#include "qztables/tableelement.h"
 
 namespace qz {
 
@@ -42,6 +43,8 @@ TElement* ChildOnTheWay(TElement* Block, TElement* E)
 
 void THtmlEditor::DeleteChar(TElement* E, int32_t Char)
 {
+    if (TrackedDeleteChar(E, Char))
+        return;
     if (!E || !FDoc || !CanEditElement(E))
         return;
     if (TElement* note = FootnoteOf(E)) {
@@ -53,7 +56,9 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char)
         if (Char != 1 || !tpl->Parent())
             return;
         DocChanged(tpl->Parent(), eopOther);
-        RemoveElement(tpl);
+        MoveCaretOutOf(tpl);
+        if (!MarkDeleted(tpl))
+            RemoveElement(tpl);
         Refresh(true);
         return;
     }
@@ -184,7 +189,7 @@ bool THtmlEditor::JoinAfter(TTextElement* E)
 
 void THtmlEditor::DeletePreviousChar()
 {
-    if (!FDoc || !fCurrent)
+    if (!FDoc || !fCurrent || TrackedDeletePrevious())
         return;
     if (!CanEditElement(fCurrent) || fCurrent->UpTo(u"xtemplate"))
         return;
@@ -293,6 +298,56 @@ void THtmlEditor::DeletePreviousWord()
     RelayoutAround(t);
     UpdateCaret();
     Repaint();
+    if (AfterChange)
+        AfterChange(this);
+}
+
+} // namespace qz
+
+namespace qz {
+
+void THtmlEditor::DeleteTableRow(TTableElement* Table, int Row)
+{
+    if (!FDoc || !Table || !Table->Parent() || !CanEdit())
+        return;
+    if (Row < 0 || Row >= Table->RowCount())
+        throw EHtmlEditorException(u"DeleteTableRow: the table has no row " + plat::IntToStr(Row));
+    TElement* row = Table->Row(Row);
+    if (!row)
+        throw EHtmlEditorException(u"DeleteTableRow: the table has no row " + plat::IntToStr(Row));
+    // The caret leaves the row first: to the next row's first cell, after
+    // the table for the last row, else before the table.
+    if (fCurrent && editdetail::IsInside(Table, fCurrent)) {
+        TElement* to = nullptr;
+        if (Row + 1 < Table->RowCount())
+            if (TElement* next = Table->Row(Row + 1))
+                to = editdetail::FirstLineElementIn(next);
+        if (!to)
+            to = editdetail::LastDescendant(Table)->NextLineElement();
+        if (to && !editdetail::IsInside(row, to)) {
+            fCurrent = to;
+            Caret.CurrentChar = editdetail::FirstCharOf(to);
+        }
+        if (fCurrent && editdetail::IsInside(row, fCurrent)) {
+            TElement* before = Table->PreviousLineElement();
+            fCurrent = before;
+            if (before)
+                Caret.CurrentChar = editdetail::EndCharOf(before);
+        }
+    }
+    if (Selected() && (editdetail::IsInside(row, FDoc->Selection->StartElement) || editdetail::IsInside(row, FDoc->Selection->EndElement)))
+        ResetSelection();
+    DocChanged(Table->RowCount() < 2 ? Table->Parent() : Table, eopOther);
+    if (TrackChanges)
+        MarkDeleted(row);
+    else
+        Table->DeleteRow(Row);
+    SetModified(true);
+    Refresh(true);
+    if (!fCurrent)
+        CaretStart();
+    else
+        UpdateCaret();
     if (AfterChange)
         AfterChange(this);
 }

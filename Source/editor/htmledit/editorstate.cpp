@@ -170,6 +170,14 @@ bool RestoreContent(TQzDocument& Doc, TElement& Target, const plat::String& Code
     return true;
 }
 
+// What a state keeps of its element: the outer HTML, but the content of
+// the document and of the body, whose outer HTML read back in its place
+// would nest a second body in it (and send older steps' paths astray).
+plat::String StateCode(TQzDocument* Doc, TElement* E)
+{
+    return E == Doc || E == Doc->Body() ? E->InnerHTML() : E->OuterHTML();
+}
+
 } // namespace
 
 TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* Element)
@@ -202,7 +210,7 @@ TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* Element)
         }
     }
     Caret = TakePlace({ root, 1 }, cur, Editor.Caret.CurrentChar);
-    ElementCode = root == doc ? doc->InnerHTML() : root->OuterHTML();
+    ElementCode = StateCode(doc, root);
 }
 
 TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* First, int Count)
@@ -319,7 +327,7 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
     if (target && target != doc && text && IsInside(target, text)) {
         const plat::String now = text->Content();
         text->SetContent(State.TextContent);
-        if (target->OuterHTML() == State.ElementCode) {
+        if (StateCode(doc, target) == State.ElementCode) {
             text->SetContent(now);
             if (SaveOpposite && !Editor.DisableHistory) {
                 opposite.PushState(target, eopOther);
@@ -348,13 +356,23 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
         Editor.ShiftElement = nullptr;
         if (doc->Selection)
             doc->Selection->Clear();
-        if (target == doc) {
+        if (target == doc && doc->Body() == doc) {
+            // A page that is its own body takes its content back as an
+            // element's: read as a page it would come back inside a new
+            // body, where no older step's path leads.
+            doc->TElement::SetInnerHTML(State.ElementCode);
+            doc->RecalcIndexes();
+            doc->RecalcStyles();
+        } else if (target == doc) {
             doc->SetInnerHTML(State.ElementCode);
             doc->RecalcIndexes();
             doc->RecalcStyles();
             doc->Recalc();
-        } else if (!RestoreContent(*doc, *target, State.ElementCode)) {
-            target->SetOuterHTML(State.ElementCode);
+        } else if (target == doc->Body() || !RestoreContent(*doc, *target, State.ElementCode)) {
+            if (target == doc->Body())
+                target->SetInnerHTML(State.ElementCode);
+            else
+                target->SetOuterHTML(State.ElementCode);
             // Only the replaced subtree is styled again, also on a page so
             // large that its changes no longer mark it for restyling.
             doc->CheckIndexes();

@@ -9,6 +9,7 @@
 // navigation.cpp (the caret moves), keyboard.cpp, mouse.cpp, history.cpp
 // (undo, refresh, saving, selection commands).
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "htmlpanel/panel.h"
 
 namespace qz {
+
+class TTableElement;
 
 class TTextElement;
 class TDocSelection;
@@ -33,6 +36,10 @@ public:
     virtual ~IQzEditNotify() = default;
     virtual void EditorCaretMoved(THtmlEditor& Editor) = 0;
 };
+
+// The text of a new table: each line ends in CR LF, but for the last and
+// the end of the head.
+plat::String QzTableHTML(int Cols, int Rows, const plat::String& Attributes, const plat::String& CellContent, int HeaderRows);
 
 class THtmlEditor : public TQzPanel {
 public:
@@ -206,6 +213,12 @@ public:
     // Inserts a string at the caret; the caller records the undo step.
     void AddString(const plat::String& Str);
     void RelayoutAround(TElement* E);
+    // Asks the installed word predictor about the word the caret ends;
+    // without one, or with more of the word after the caret, nothing is
+    // predicted. Tab types the untyped tail.
+    void UpdateWordPrediction();
+    const plat::String& PredictedWord() const { return FPredictedWord; }
+    const plat::String& PredictedTail() const { return FPredictedTail; }
     // A new text before EBefore, else right after EAfter.
     TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const plat::String& S);
     void SplitTextAt(TTextElement* E, int32_t CharIndex, TTextElement*& Left, TTextElement*& Right);
@@ -242,6 +255,12 @@ public:
     // Deletes what the selection covers as one step; the caret ends where
     // it started.
     void DeleteSelection();
+    // Removes the empty default paragraphs that end the page, as one step
+    // (the page's only paragraph stays, to hold the caret).
+    void RemoveTrailingEmptyPara();
+    // Removes row Row (0-based) of the table, or marks it when tracking;
+    // EHtmlEditorException for a row the table does not have.
+    void DeleteTableRow(TTableElement* Table, int Row);
     // Removes a footnote whole, as one step (deleterules.cpp).
     void DeleteFootnote(TElement* F);
 
@@ -264,6 +283,38 @@ public:
     // Dissolves the elements below Node that the schema forbids where
     // they land.
     void RemoveDisallowedTags(TElement* Node);
+
+    // ---- Change tracking (changetracking.cpp) ----
+
+    // The time stamped into new marks (nil: the local time now).
+    std::function<plat::TDateTime()> ChangeClock;
+    // "<b>" Author "</b> " and the time: the title of a new mark.
+    plat::String ChangeTitle();
+    // BL moved into a new Tag element at its place, which takes the
+    // attribute text; nil without a parent or where the schema refuses Tag.
+    TElement* WrapBlock(TElement* BL, const plat::String& Tag, const plat::String& Attributes);
+    // The new mark, nil when tracking is off, E is marked already or the
+    // schema refuses the mark.
+    TElement* MarkAdded(TElement* E);
+    TElement* MarkDeleted(TElement* N);
+    // The characters A up to B of T kept inside a deleted mark (inside an
+    // added mark they go for real; False: T went with its emptied mark).
+    bool MarkDeletedRange(TTextElement* T, int32_t A, int32_t B);
+    bool IsInAddedChange(TElement* N) const;
+    bool IsInDeletedChange(TElement* N) const;
+    bool AtDeletedChangeStart();
+    // Accepts every change, as one undo step.
+    void ApplyAllChanges();
+
+    // ---- Inserted elements (inserts.cpp) ----
+
+    TElement* AddHR();
+    bool InsertElementTo(TElement* Element, TElement* InsertTo, int32_t CharPos, bool& MoveCaret);
+    TElement* InsertFootnote(const plat::String& Footnote);
+    TElement* AddImageAtCursor(const std::vector<uint8_t>& ImageData, const plat::String& Url, const plat::String& AFormat,
+        const plat::String& AStyle);
+    TElement* AddImageAtCursor(const plat::String& Url, int AWidth, int AHeight, const plat::String& Align);
+    TElement* AddTable(int Cols, int Rows, const plat::String& Attributes, const plat::String& CellContent, int HeaderRows);
 
     // ---- Mouse (mouse.cpp) ----
 
@@ -468,6 +519,7 @@ private:
 
     // A typed high surrogate waiting for its low half (0: none).
     char16_t fLastSurrogate = 0;
+    plat::String FPredictedWord, FPredictedTail;
     void DoAddChar(char16_t Key);
     void TypeWithPendingStyle(TTextElement* Text, const plat::String& S);
     bool JoinAfter(TTextElement* E);
@@ -495,6 +547,21 @@ private:
     // Styles the blocks again and lays the document out.
     void RefreshBlocks(const std::vector<TElement*>& Blocks);
     plat::TRect CaretRectAt(TElement* E, int32_t CharPos);
+    // Change tracking's side of typing and deleting (changetracking.cpp):
+    // each answers False where the untracked command does the work.
+    TElement* WrapInMark(TElement* E, const char16_t* Class);
+    bool TrackedTyping(const plat::String& S, bool BeforeDeleted, bool Record = true);
+    bool TrackedDeleteChar(TElement* E, int32_t Char);
+    bool TrackedDeletePrevious();
+    bool TrackedDeleteSelection();
+    void TrackedCut(TTextElement* T, int32_t At, bool Forward);
+    void CutToDeleted(TTextElement* T, int32_t At, int32_t N, bool Forward);
+    void EraseAdded(TTextElement* T, int32_t At, int32_t N, bool Forward);
+    void PlaceCaretAfterCut(TTextElement* L, TTextElement* R, TTextElement* D, bool Forward);
+    TElement* BeyondDeletedRun(TElement* E, bool Forward, bool& Skipped);
+    void RefreshAround(TElement* Block);
+    // The table that table drawing made and now sizes.
+    TQzElementHandle fTableDrawElement;
     // Deleting rules (deleterules.cpp).
     TElement* FootnoteOf(TElement* E);
     void DissolveLoneFormatting(TElement* E);

@@ -202,9 +202,26 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
             Key = 0;
         }
         break;
+    case plat::vk::OemPeriod:
+        if (ctrl && alt && CanEdit()) {
+            TypeSymbol(0x2026);
+            Key = 0;
+        }
+        break;
     case u'0':
         if (ctrl)
             SetScale(100);
+        break;
+    case u'X':
+        if (ctrl && !alt && CanEdit() && Selected()) {
+            CopySelectiontoClipboard();
+            DeleteSelection();
+            UpdateCaret();
+        }
+        break;
+    case plat::vk::Insert:
+        if (ctrl)
+            CopySelectiontoClipboard();
         break;
     case u'A':
         if (ctrl && !shift && !alt)
@@ -336,6 +353,17 @@ void THtmlEditor::KeyPress(char16_t& Key)
         return;
     switch (Key) {
     case 9: {
+        if (!FPredictedTail.empty() && !ctrl && !shift) {
+            if (CanEdit() && CanEditElement(fCurrent)) {
+                // A step of its own: undo takes back the completion only.
+                DocChanged(fCurrent->Parent(), eopOther);
+                AddString(FPredictedTail + u' ');
+                UpdateCaret();
+                UpdateWordPrediction();
+                Repaint();
+            }
+            break;
+        }
         TElement* cell = ElementCast(fCurrent->UpTo({ u"td", u"th" }));
         if (cell && !ctrl) {
             if (shift) {
@@ -484,6 +512,13 @@ void THtmlEditor::ImeResult(const plat::String& Text)
     }
     TTextElement* t = CurrentText();
     DocChanged(t->Parent(), eopTyping);
+    if (TrackChanges && !IsInAddedChange(t)) {
+        // Tracked, the result goes into an added mark of its own.
+        AddString(s);
+        UpdateCaret();
+        PlaceImeWindow();
+        return;
+    }
     plat::String content = t->Content();
     const size_t at = size_t(std::clamp(Caret.CurrentChar - 1, 0, int(content.size())));
     content.insert(at, s);

@@ -5,6 +5,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/editops_p.h"
+#include "htmledit/edithelpers_p.h"
 #include "htmledit/htmleditor.h"
 #include "qztables/tableelement.h"
 
@@ -26,10 +27,22 @@ void THtmlEditor::MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, 
         if (FWindow && AllowFocus)
             FWindow->SetFocus();
     }
-    // Drawing a new table needs the table insertion of the editing
-    // commands: the mode ends.
-    if (TableDrawMode)
-        TableDrawMode = false;
+    // Table drawing: the click places the new table, whose size then
+    // follows the mouse until the button goes up.
+    if (TableDrawMode && FDoc && Button == plat::mbLeft) {
+        SetCursor(plat::crIBeam);
+        FDoc->DefaultCursor = plat::crIBeam;
+        TElement* table = CanEdit() && NewTableCols > 0 && NewTableRows > 0
+            ? AddTable(NewTableCols, NewTableRows, AddTableAttributes, u"&nbsp;", 0)
+            : nullptr;
+        AddTableAttributes.clear();
+        fTableDrawElement.Bind(Handles, table);
+        if (table) {
+            const plat::TPointF d = FDoc->ViewporttoDocument(plat::TPointF { float(X), float(Y) });
+            table->BeginSizing(true, true, d.X, d.Y);
+        } else
+            TableDrawMode = false;
+    }
 }
 
 void THtmlEditor::MouseMove(plat::TShiftState Shift, int X, int Y)
@@ -38,6 +51,11 @@ void THtmlEditor::MouseMove(plat::TShiftState Shift, int X, int Y)
     if (FDoc)
         FDoc->DefaultCursor = DefaultCursor;
     TQzPanel::MouseMove(Shift, X, Y);
+    if (TableDrawMode && FDoc && Shift.Contains(plat::ssLeft) && fTableDrawElement) {
+        FDoc->Recalc();
+        Repaint();
+        return;
+    }
     if (!FDoc || !Shift.Contains(plat::ssLeft) || Shift.Contains(plat::ssDouble) || FDoc->DragElement || FTouchEnabled)
         return;
     TDocSelection& sel = *FDoc->Selection;
@@ -94,6 +112,7 @@ void THtmlEditor::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, in
         }
     }
     TableDrawMode = false;
+    fTableDrawElement.Set(nullptr);
     if (auto* table = dynamic_cast<TTableElement*>(FDoc->ActiveTable); table && !fReadOnly) {
         if (table->AddRowMark >= 0 || table->AddColMark >= 0) {
             DocChanged(table, eopOther);
@@ -131,12 +150,31 @@ void THtmlEditor::DoElementDragEnd(TElement* E, plat::TPoint Point)
         decl = u"float: right";
     else if ((f == fRight && float(Point.X) < w / 3) || Point.X < 20)
         decl = u"float: left";
-    if (decl.empty())
-        return;
-    plat::String style = plat::Trim(E->GetAttribute(u"style"));
-    if (!style.empty() && style.back() != u';')
-        style += u';';
-    E->SetSelfStyle(style + decl);
+    if (!decl.empty()) {
+        plat::String style = plat::Trim(E->GetAttribute(u"style"));
+        if (!style.empty() && style.back() != u';')
+            style += u';';
+        E->SetSelfStyle(style + decl);
+    }
+    // The element moves to where it was dropped. The mouse-up recorded the
+    // step of the whole drag already.
+    const TElementPosition pos = E->BaseStyle()->Position();
+    TElement* to = nullptr;
+    int32_t at = 0;
+    if (pos != epRelative && pos != epAbsolute)
+        FDoc->GetNearestElement(Point.X, Point.Y, to, at);
+    if (to && to != E && to != FDoc->Body() && !editdetail::IsInside(E, to)) {
+        const bool was = DisableHistory;
+        DisableHistory = true;
+        bool moveCaret = false;
+        try {
+            InsertElementTo(E, to, at, moveCaret);
+        } catch (...) {
+            DisableHistory = was;
+            throw;
+        }
+        DisableHistory = was;
+    }
     Refresh(true);
 }
 

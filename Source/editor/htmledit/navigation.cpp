@@ -2,6 +2,8 @@
 // table cell, and the placement at a client point. Each ends in
 // CarettoElement.
 
+#include <set>
+
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
@@ -33,6 +35,25 @@ template <class F> void WordMove(THtmlEditor& Ed, F&& Steps)
     if (Ed.Current())
         Ed.CarettoElement(Ed.Current(), Ed.Caret.CurrentChar, true, false);
 }
+
+// A word move steps the caret until a condition holds; a step that
+// answers True without reaching a new place (somewhere the caret's own
+// moves cannot leave) ends it instead of going round for ever.
+class TStepGuard {
+public:
+    explicit TStepGuard(THtmlEditor& Ed) : FEd(Ed) { Seen(); }
+    bool Step(bool Forward)
+    {
+        if (!(Forward ? FEd.CaretNext() : FEd.CaretPrevious()))
+            return false;
+        return Seen();
+    }
+
+private:
+    bool Seen() { return FSeen.insert({ FEd.Current(), FEd.Caret.CurrentChar }).second; }
+    THtmlEditor& FEd;
+    std::set<std::pair<TElement*, int32_t>> FSeen;
+};
 
 bool IsSeparator(char16_t c)
 {
@@ -367,11 +388,12 @@ void THtmlEditor::CaretNextWord()
 {
     TQzLineBlock* line = CurrentRun(true);
     WordMove(*this, [&] {
-        if (CaretNext()) {
+        TStepGuard guard(*this);
+        if (guard.Step(true)) {
             const char16_t c = CharAtCursor();
             if (c == 0 || IsSeparator(c)) {
                 while (IsSeparator(CharAtCursor()))
-                    if (!CaretNext())
+                    if (!guard.Step(true))
                         break;
             } else {
                 while (true) {
@@ -380,11 +402,11 @@ void THtmlEditor::CaretNextWord()
                         break;
                     if (IsSeparator(CharAtCursor())) {
                         while (IsSeparator(CharAtCursor()))
-                            if (!CaretNext())
+                            if (!guard.Step(true))
                                 break;
                         break;
                     }
-                    if (!CaretNext())
+                    if (!guard.Step(true))
                         break;
                 }
             }
@@ -395,11 +417,12 @@ void THtmlEditor::CaretNextWord()
 void THtmlEditor::CaretPreviousWord()
 {
     WordMove(*this, [&] {
-        if (CaretPrevious()) {
+        TStepGuard guard(*this);
+        if (guard.Step(false)) {
             TQzLineBlock* line = CurrentRun(true);
             bool ok = true;
             while (ok && (CharAtCursor() == 0 || IsSeparator(CharAtCursor())))
-                ok = CaretPrevious();
+                ok = guard.Step(false);
             while (ok) {
                 if (IsSeparator(CharAtCursor())) {
                     CaretNext();
@@ -410,7 +433,7 @@ void THtmlEditor::CaretPreviousWord()
                     CaretNext();
                     break;
                 }
-                ok = CaretPrevious();
+                ok = guard.Step(false);
             }
         }
     });

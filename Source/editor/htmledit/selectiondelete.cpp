@@ -24,7 +24,7 @@ bool IsPlainText(TElement* E)
 
 void THtmlEditor::DeleteSelection()
 {
-    if (!Selected())
+    if (!Selected() || TrackedDeleteSelection())
         return;
     if (FDoc->Selection->AllSelected()) {
         DeleteEverything();
@@ -109,6 +109,54 @@ void THtmlEditor::DeleteSelection()
     Caret.CurrentChar = std::min(sp, int32_t(st->Content().size()) + 1);
     SetModified(true);
     Refresh(true);
+    if (AfterChange)
+        AfterChange(this);
+}
+
+} // namespace qz
+
+namespace qz {
+
+void THtmlEditor::RemoveTrailingEmptyPara()
+{
+    if (!FDoc || !FDoc->Body() || !CanEdit())
+        return;
+    TElement* body = FDoc->Body();
+    auto blank = [](TElement* E) {
+        return E && E->IsText() && !E->IsLineBreak() && editdetail::IsBlankText(static_cast<TTextElement*>(E)->Content());
+    };
+    TElement* e = editdetail::LastDescendant(body);
+    while (e && e != body && blank(e))
+        e = e->PreviousElement();
+    if (e && e != body && e->Tag() != DefaultParaTag)
+        e = ElementCast(e->UpTo(DefaultParaTag));
+    bool recorded = false;
+    while (e && e != body && e->Parent() && e->Tag() == DefaultParaTag && IsEmptyBlock(e)) {
+        // The caret needs a line: the page's only paragraph stays.
+        TElement* before = e->PreviousLineElement();
+        if (!before)
+            break;
+        if (!recorded) {
+            DocChanged(e->Parent(), eopOther);
+            recorded = true;
+        }
+        TElement* prev = ElementCast(e->PreviousSibling());
+        while (prev && blank(prev))
+            prev = ElementCast(prev->PreviousSibling());
+        if (fCurrent && editdetail::IsInside(e, fCurrent)) {
+            fCurrent = before;
+            Caret.CurrentChar = editdetail::EndCharOf(before);
+        }
+        RemoveElement(e);
+        e = prev;
+    }
+    if (!recorded)
+        return;
+    Refresh(true);
+    if (fCurrent)
+        UpdateCaret();
+    else
+        CaretEnd();
     if (AfterChange)
         AfterChange(this);
 }

@@ -6,6 +6,7 @@
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
+#include "qzeditcore/editservices.h"
 
 namespace qz {
 
@@ -60,8 +61,9 @@ void THtmlEditor::DoAddChar(char16_t Key)
         fLastSurrogate = Key;
         return;
     }
-    // Change tracking's "_deleted" runs and templates refuse typing.
-    if (!CanEditElement(fCurrent) || InTemplate(fCurrent)) {
+    // Change tracking's "_deleted" runs and templates refuse typing, but
+    // at a run's very start the text goes before it.
+    if ((!CanEditElement(fCurrent) && !AtDeletedChangeStart()) || InTemplate(fCurrent)) {
         fLastSurrogate = 0;
         return;
     }
@@ -77,14 +79,16 @@ void THtmlEditor::DoAddChar(char16_t Key)
     }
     if (Selected()) {
         DeleteSelection();
-        if (!fCurrent || !CanEditElement(fCurrent))
+        if (!fCurrent || (!CanEditElement(fCurrent) && !AtDeletedChangeStart()))
             return;
     }
+    const bool beforeDeleted = !CanEditElement(fCurrent);
 
     bool punctuation = false;
     TElement* link = fCurrent->IsText() ? ElementCast(fCurrent->UpTo(u"a")) : nullptr;
     auto* text = fCurrent->IsText() && !fCurrent->IsLineBreak() ? static_cast<TTextElement*>(fCurrent) : nullptr;
-    if (link && text && link->LastRun() && link->LastRun() == CurrentRun(true) && Caret.CurrentChar > text->LastChar()) {
+    if ((TrackChanges || beforeDeleted) && TrackedTyping(s, beforeDeleted)) {
+    } else if (link && text && link->LastRun() && link->LastRun() == CurrentRun(true) && Caret.CurrentChar > text->LastChar()) {
         // A character typed at a link's end never extends the link.
         DocChanged(link->Parent(), eopOther);
         TTextElement* t = AddTextElement(nullptr, link, s);
@@ -103,9 +107,10 @@ void THtmlEditor::DoAddChar(char16_t Key)
         DocChanged(text->Parent(), eopTyping);
         plat::String content = text->Content();
         const int32_t at = std::clamp(Caret.CurrentChar, 1, int32_t(content.size()) + 1);
-        if (content == u"\u00A0" && Key != u' ' && at <= 2) {
+        if (content == u"\u00A0" && Key != u' ' && at <= 2 && IsEmptyBlock(ElementCast(text->NearestBlockParent()))) {
             // The placeholder of an empty block gives way to the first
-            // character, wherever the caret stands around it.
+            // character, wherever the caret stands around it (a lone
+            // no-break space beside other text is a typed space).
             content = s;
             Caret.CurrentChar = 1;
         } else if ((Key == u'!' || Key == u',' || Key == u'.') && at > 1
@@ -146,6 +151,52 @@ void THtmlEditor::DoAddChar(char16_t Key)
     }
     if (AfterChange)
         AfterChange(this);
+    if (QzWordPredictor)
+        UpdateWordPrediction();
+}
+
+namespace {
+
+bool IsBlankChar(char16_t C)
+{
+    return C <= u' ' || C == 0xA0;
+}
+
+plat::String TrimBlanks(const plat::String& S)
+{
+    size_t a = 0, b = S.size();
+    while (a < b && IsBlankChar(S[a]))
+        ++a;
+    while (b > a && IsBlankChar(S[b - 1]))
+        --b;
+    return S.substr(a, b - a);
+}
+
+} // namespace
+
+void THtmlEditor::UpdateWordPrediction()
+{
+    FPredictedWord.clear();
+    FPredictedTail.clear();
+    if (!QzWordPredictor || !fCurrent || !fCurrent->IsText() || fCurrent->IsLineBreak())
+        return;
+    TQzLineBlock* b = CurrentRun(true);
+    if (!b || b->E != fCurrent || !b->IsText() || b->IsLineBreak())
+        return;
+    // Only at the end of what the caret's block shows: a word is
+    // predicted while it is being typed, not in the middle of one.
+    const plat::String text = b->Text();
+    const int32_t at = std::clamp(Caret.CurrentChar - b->Start, 0, int32_t(text.size()));
+    for (size_t i = size_t(at); i < text.size(); ++i)
+        if (!IsBlankChar(text[i]))
+            return;
+    plat::String before;
+    for (TQzLineBlock* k = b->LineStart(); k && k != b && k->SameLine(b); k = k->Next())
+        before += k->Text();
+    const plat::String word = TrimBlanks(text);
+    FPredictedWord = QzWordPredictor->Predict(before, word);
+    if (FPredictedWord.size() > word.size())
+        FPredictedTail = FPredictedWord.substr(word.size());
 }
 
 void THtmlEditor::TypeWithPendingStyle(TTextElement* Text, const plat::String& S)
@@ -175,6 +226,14 @@ void THtmlEditor::AddString(const plat::String& Str)
 {
     if (!FDoc || !fCurrent || Str.empty() || InTemplate(fCurrent) || !CanEditElement(fCurrent))
         return;
+    if (TrackChanges && TrackedTyping(Str, false, false)) {
+        Caret.CurrentChar = int32_t(Str.size()) + 1;
+        FDoc->RecalcIndexes();
+        FDoc->Recalc();
+        SetModified(true);
+        Repaint();
+        return;
+    }
     if (fCurrent->IsText() && !fCurrent->IsLineBreak()) {
         auto* t = static_cast<TTextElement*>(fCurrent);
         plat::String content = t->Content();

@@ -198,9 +198,12 @@ bool EdgeFrom(TQzLineBlock* B, bool Forward)
     return !B || B->Has(trfBlock);
 }
 
-// Spaces that collapsing white-space would drop become no-break spaces;
-// a no-break space left between two letters turns back into a space.
-void ProtectSpaces(plat::String& T, bool EdgeBefore, bool EdgeAfter)
+// Spaces that collapsing white-space would drop become no-break spaces.
+// A no-break space that stood for a space at the old text's edge (one
+// typed last) turns back into a space once a letter follows it: only one
+// right beside the change from Old, so that no-break spaces the text
+// holds elsewhere, or that are themselves what came in, stay.
+void ProtectSpaces(plat::String& T, const plat::String& Old, bool EdgeBefore, bool EdgeAfter)
 {
     if (T.empty())
         return;
@@ -208,9 +211,24 @@ void ProtectSpaces(plat::String& T, bool EdgeBefore, bool EdgeAfter)
         T.front() = kNBSP;
     if (EdgeAfter && T.back() == u' ')
         T.back() = kNBSP;
-    for (size_t i = 1; i + 1 < T.size(); ++i)
-        if (T[i] == kNBSP && T[i - 1] != u' ' && T[i - 1] != kNBSP && T[i + 1] != u' ' && T[i + 1] != kNBSP)
+    // The change: T from p up to T.size() - q replaced what Old held there.
+    const size_t most = std::min(T.size(), Old.size());
+    size_t p = 0;
+    while (p < most && T[p] == Old[p])
+        ++p;
+    size_t q = 0;
+    while (q < most - p && T[T.size() - 1 - q] == Old[Old.size() - 1 - q])
+        ++q;
+    auto blank = [](char16_t c) { return c == u' ' || c == kNBSP; };
+    auto rebalance = [&](size_t i) {
+        if (i >= 1 && i + 1 < T.size() && T[i] == kNBSP && !blank(T[i - 1]) && !blank(T[i + 1]))
             T[i] = u' ';
+    };
+    if (!Old.empty()) {
+        if (p >= 1)
+            rebalance(p - 1);
+        rebalance(T.size() - q);
+    }
     // Doubled spaces, left to right without overlap: "  " -> NBSP + space.
     for (bool again = true; again;) {
         again = false;
@@ -252,7 +270,7 @@ void TTextElement::SetAndPrepareContent(const plat::String& s)
             after = EdgeFrom(LineBlocks.Last()->NextBlock(), true);
         }
         plat::String t = s;
-        ProtectSpaces(t, before || IsLineStart(), after);
+        ProtectSpaces(t, Content(), before || IsLineStart(), after);
         SetContent(std::move(t));
     }
     Text = Content();

@@ -224,3 +224,56 @@ void BM_EnterAtParagraphEnd(benchmark::State& State)
 BENCHMARK(BM_EnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// Change tracking near the end of the page: a Backspace that keeps its
+// character in a deleted mark, to the painted frame (its undo not timed).
+void BM_TrackedBackspaceToFrame(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
+    p.Ed->TrackChanges = true;
+    for (auto _ : State) {
+        State.PauseTiming();
+        p.FindPara();
+        p.Ed->CarettoElement(p.Text, p.Text->LastChar() + 1, true, false);
+        win.Update();
+        State.ResumeTiming();
+        win.KeyPress(8);
+        win.Update();
+        State.PauseTiming();
+        p.Ed->Undo();
+        State.ResumeTiming();
+    }
+    p.Ed->TrackChanges = false;
+    p.Ed->RedoHistory->Clear();
+}
+BENCHMARK(BM_TrackedBackspaceToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Accepting the changes: one added and one deleted mark near the page's
+// end, found by the walk over the whole body (its undo not timed).
+void BM_ApplyAllChanges(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    for (auto _ : State) {
+        State.PauseTiming();
+        p.FindPara();
+        p.Ed->TrackChanges = true;
+        p.Ed->DocChanged(p.Para, eopOther);
+        p.Ed->MarkAdded(p.Text);
+        p.Ed->MarkDeletedRange(p.Text, 1, 2);
+        p.Ed->TrackChanges = false;
+        p.Ed->Refresh(false);
+        State.ResumeTiming();
+        p.Ed->ApplyAllChanges();
+        State.PauseTiming();
+        p.Ed->Undo();
+        p.Ed->Undo();
+        State.ResumeTiming();
+    }
+    p.Ed->RedoHistory->Clear();
+}
+BENCHMARK(BM_ApplyAllChanges)->Arg(1)->Arg(2)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace

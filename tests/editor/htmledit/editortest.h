@@ -48,6 +48,16 @@ struct TEditorFixture {
     TQzDocument& Doc() { return *Ed->Document(); }
     // The whole page as the editor would save it.
     plat::String Html() { return Doc().OuterHTML(); }
+    // What the body holds, without the line ends after it.
+    plat::String BodyHtml()
+    {
+        const plat::String h = Html();
+        const size_t start = h.find(u'>', h.find(u"<body")) + 1;
+        plat::String b = h.substr(start, h.rfind(u"</body>") - start);
+        while (!b.empty() && (b.back() == u'\n' || b.back() == u'\r'))
+            b.pop_back();
+        return b;
+    }
     // The first text whose content starts with the given text.
     TTextElement* Text(const plat::String& Start)
     {

@@ -149,13 +149,14 @@ TEST(EditorHistory, WhichElementAStateSaves)
     f.Ed->History->PushState(tr, eopOther);
     EXPECT_TRUE(f.Ed->History->Stack.back()->ElementCode.starts_with(u"<table"));
     // The html element stands for the body; the body of this document is
-    // the document itself, which is saved whole.
+    // the document itself, which is saved whole. A body keeps its content:
+    // its outer HTML read back in its place would nest a second body.
     TElement* body = f.Doc().Body();
     f.Ed->History->PushState(body->Parent() ? body->Parent() : body, eopOther);
     if (body == &f.Doc())
         EXPECT_EQ(f.Ed->History->Stack.back()->TagIndex, -1);
     else
-        EXPECT_TRUE(f.Ed->History->Stack.back()->ElementCode.starts_with(u"<body"));
+        EXPECT_TRUE(f.Ed->History->Stack.back()->ElementCode.starts_with(u"<h1>"));
     // An element outside the document: the whole document is saved.
     std::unique_ptr<TElement> loose(f.Doc().CreateElement(u"p"));
     f.Ed->History->PushState(loose.get(), eopOther);
@@ -346,6 +347,32 @@ TEST(EditorHistory, UndoOfTypingPutsBackTheTextOnly)
     EXPECT_EQ(f.Html(), typed);
     f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
+}
+
+} // namespace qz::test
+
+namespace qz::test {
+
+// A step that saves the whole page (a join under the body) comes back
+// without nesting a body in the page, so the older steps still find their
+// elements.
+TEST(EditorHistory, UndoingAJoinThenOlderStepsGivesTheFirstPage)
+{
+    for (const char16_t* keys : { u"x\x7F00", u"\x7F00x", u"xy\x7F00z\x08" }) {
+        TEditorFixture f;
+        f.Show(u"<p>abcdef</p><p>gh</p>");
+        f.Ed->CarettoElement(f.Text(u"abc"), 7, true, false);
+        const plat::String first = f.Html();
+        for (char16_t k : plat::String(keys)) {
+            if (k == 0x7F00)
+                f.Key(plat::vk::Delete);
+            else
+                f.Win().KeyPress(k);
+        }
+        while (f.Ed->CanUndo())
+            f.Ed->Undo();
+        EXPECT_EQ(f.Html(), first) << plat::StringToUTF8(keys);
+    }
 }
 
 } // namespace qz::test

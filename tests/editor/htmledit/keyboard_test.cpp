@@ -51,10 +51,10 @@ TEST(EditorKeys, TheKeyTable)
         { "Ctrl+Alt+-", 189, { ssCtrl, ssAlt }, u"first", 3, u"fi\u2014rst", 4 },
         { "Ctrl+Alt+keypad -", vk::Subtract, { ssCtrl, ssAlt }, u"first", 3, u"fi\u2014rst", 4 },
         { "Shift+keypad -", vk::Subtract, { ssShift }, u"first", 3, u"fi\u2013rst", 4 },
-        // (Between two letters the text's own rule for spaces would keep
-        // a plain space: the sign is tried where it stays.)
-        { "Ctrl+Shift+Space", vk::Space, { ssCtrl, ssShift }, u"first", 16, u"first line here\u00A0", 17 },
-        { "Ctrl+Alt+.", 190, { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
+        { "Ctrl+Alt+.", vk::OemPeriod, { ssCtrl, ssAlt }, u"first", 3, u"fi\u2026rst", 4 },
+        { "Ctrl+.", vk::OemPeriod, { ssCtrl }, u"first", 3, nullptr, 0 },
+        { "Ctrl+Shift+Space", vk::Space, { ssCtrl, ssShift }, u"first", 3, u"fi\u00A0rst", 4 },
+        { "Ctrl+Shift+Space at the end", vk::Space, { ssCtrl, ssShift }, u"first", 16, u"first line here\u00A0", 17 },
         // Spelling: not bound yet.
         { "Alt+F7", 118, { ssAlt }, u"first", 3, nullptr, 0 },
     };
@@ -84,7 +84,7 @@ TEST(EditorKeys, TypedSignsAreOneStepEachAndNeedAnEditableEditor)
         uint16_t Key;
         plat::TShiftState Shift;
     } rows[] = { { u'C', { ssCtrl, ssAlt } }, { vk::Space, { ssCtrl, ssShift } }, { 189, { ssCtrl } },
-        { vk::Subtract, { ssCtrl, ssAlt } } };
+        { vk::Subtract, { ssCtrl, ssAlt } }, { vk::OemPeriod, { ssCtrl, ssAlt } } };
     for (const TRow& r : rows) {
         TEditorFixture f;
         f.Show(KeyPage);

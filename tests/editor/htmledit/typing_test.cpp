@@ -3,6 +3,9 @@
 
 #include "editortest.h"
 #include "qz_test_data.h"
+#include "qzeditcore/editservices.h"
+#include "qztables/tableelement.h"
+#include "htmledit/edithelpers_p.h"
 
 namespace qz::test {
 
@@ -151,6 +154,77 @@ TEST(EditorTyping, TypingReplacesTheSelection)
     f.Ed->Undo();
     f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
+}
+
+namespace {
+
+// Completes "predict" from any start of it, and records what it was asked.
+struct TPredictor : IQzWordPredictor {
+    std::vector<std::pair<plat::String, plat::String>> Asked;
+    plat::String Predict(const plat::String& PreviousLine, const plat::String& Line) override
+    {
+        Asked.emplace_back(PreviousLine, Line);
+        const plat::String word = u"predict";
+        return !Line.empty() && word.starts_with(Line) ? word : plat::String();
+    }
+};
+
+struct TPredictorSlot {
+    std::shared_ptr<TPredictor> P = std::make_shared<TPredictor>();
+    TPredictorSlot() { QzWordPredictor = P; }
+    ~TPredictorSlot() { QzWordPredictor.reset(); }
+};
+
+} // namespace
+
+// The word being typed at a line's end is completed by Tab, as one step;
+// in the middle of a word, after a caret move or without a predictor
+// nothing is proposed and Tab does what it does anyway.
+TEST(EditorTyping, WordPredictionCompletesTheWordWithTab)
+{
+    {
+        TPredictorSlot slot;
+        TEditorFixture f;
+        f.Show(u"<p>say </p>");
+        f.Ed->CarettoElement(f.Text(u"say"), 5, true, false);
+        const plat::String before = f.Html();
+        for (char16_t c : plat::String(u"pre"))
+            f.Win().KeyPress(c);
+        EXPECT_EQ(f.Ed->PredictedWord(), u"predict");
+        EXPECT_EQ(f.Ed->PredictedTail(), u"dict");
+        ASSERT_FALSE(slot.P->Asked.empty());
+        EXPECT_EQ(slot.P->Asked.back().second, u"pre");
+        EXPECT_EQ(plat::Trim(slot.P->Asked.back().first), u"say");
+        f.Win().KeyPress(9);
+        EXPECT_EQ(Body(f), u"<p>say predict&nbsp;</p>");
+        EXPECT_EQ(f.Ed->Caret.CurrentChar, 13);
+        EXPECT_TRUE(f.Ed->PredictedTail().empty());
+        f.Ed->Undo();
+        EXPECT_EQ(Body(f), u"<p>say pre</p>");
+        while (f.Ed->CanUndo())
+            f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+
+        // Typed inside a word: the rest of the word follows the caret.
+        f.Show(u"<p>prct</p>");
+        f.Ed->CarettoElement(f.Text(u"prct"), 3, true, false);
+        f.Win().KeyPress(u'e');
+        EXPECT_TRUE(f.Ed->PredictedWord().empty());
+
+        // A move leaves the proposal behind.
+        f.Show(u"<p>x</p>");
+        f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+        f.Win().KeyPress(u' ');
+        f.Win().KeyPress(u'p');
+        EXPECT_EQ(f.Ed->PredictedTail(), u"redict");
+        f.Key(vk::Left);
+        EXPECT_TRUE(f.Ed->PredictedTail().empty());
+    }
+    TEditorFixture f;
+    f.Show(u"<p>pre</p>");
+    f.Ed->CarettoElement(f.Text(u"pre"), 4, true, false);
+    f.Win().KeyPress(u'd');
+    EXPECT_TRUE(f.Ed->PredictedWord().empty());
 }
 
 TEST(EditorDeleting, DeleteKey)
@@ -317,6 +391,121 @@ TEST(EditorDeleting, SelectedCellsAndAll)
     while (f.Ed->CanUndo())
         f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorDeleting, TableRows)
+{
+    const char16_t* page = u"<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table><p>z</p>";
+    struct TRow {
+        const char* Name;
+        const char16_t* Before;
+        int Row;
+        bool Track;
+        const char16_t* After;
+        // Where the caret stood (in the row) and went.
+        const char16_t* CaretFrom;
+        const char16_t* CaretTo;
+    } rows[] = {
+        { "first row", page, 0, false,
+            u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table><p>z</p>", u"b", u"c" },
+        { "last row", page, 1, false,
+            u"<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table><p>z</p>", u"d", u"z" },
+        { "the only row takes the table", u"<p>y</p><table><tbody><tr><td>a</td></tr></tbody></table>", 0, false,
+            u"<p>y</p>", u"a", u"y" },
+        { "tracked: marked, kept", page, 0, true,
+            u"<table><tbody><tr class=\"_deleted\" title=\"&lt;b&gt;me&lt;/b&gt; 2026-12-25 10:30:00\"><td>a</td><td>b</td></tr>"
+            u"<tr><td>c</td><td>d</td></tr></tbody></table><p>z</p>",
+            u"a", u"c" },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(r.Before);
+        f.Ed->TrackChanges = r.Track;
+        f.Ed->Author = u"me";
+        f.Ed->ChangeClock = [] { return plat::EncodeDate(2026, 12, 25) + plat::EncodeTime(10, 30, 0, 0); };
+        f.Ed->CarettoElement(f.Text(r.CaretFrom), 1, true, false);
+        const plat::String before = f.Html();
+        auto* table = static_cast<TTableElement*>(ElementCast(f.Text(u"a")->UpTo(u"table")));
+        f.Ed->DeleteTableRow(table, r.Row);
+        EXPECT_EQ(Body(f), r.After) << r.Name;
+        EXPECT_EQ(f.CurrentContent(), r.CaretTo) << r.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+    }
+    TEditorFixture f;
+    f.Show(page);
+    const plat::String before = f.Html();
+    auto* table = static_cast<TTableElement*>(ElementCast(f.Text(u"a")->UpTo(u"table")));
+    for (int row : { -1, 2 })
+        EXPECT_THROW(f.Ed->DeleteTableRow(table, row), EHtmlEditorException) << row;
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+}
+
+TEST(EditorDeleting, TrailingEmptyParagraphs)
+{
+    const struct {
+        const char16_t* Before;
+        const char16_t* After;
+        int Steps;
+    } cases[] = {
+        { u"<p>a</p><p>&nbsp;</p>\n<p><br></p>", u"<p>a</p>", 1 },
+        // Not the default paragraph, or not empty: kept.
+        { u"<p>a</p><div>&nbsp;</div>", u"<p>a</p><div>&nbsp;</div>", 0 },
+        { u"<p>a</p><p>&nbsp;</p><p>b</p>", u"<p>a</p><p>&nbsp;</p><p>b</p>", 0 },
+        // The page's only paragraph holds the caret.
+        { u"<p>&nbsp;</p><p>&nbsp;</p>", u"<p>&nbsp;</p>", 1 },
+    };
+    for (const auto& c : cases) {
+        TEditorFixture f;
+        f.Show(c.Before);
+        f.Ed->CaretEnd();
+        const plat::String before = f.Html();
+        f.Ed->RemoveTrailingEmptyPara();
+        plat::String body = Body(f);
+        EXPECT_EQ(body, c.After) << plat::StringToUTF8(c.Before);
+        EXPECT_EQ(f.Ed->History->Count(), c.Steps) << plat::StringToUTF8(c.Before);
+        ASSERT_NE(f.Ed->Current(), nullptr);
+        EXPECT_TRUE(editdetail::IsInside(&f.Doc(), f.Ed->Current()));
+        if (c.Steps) {
+            f.Ed->Undo();
+            EXPECT_EQ(f.Html(), before) << plat::StringToUTF8(c.Before) << " (undo)";
+        }
+    }
+}
+
+// Shift+Delete and Ctrl+X put the selection on the clipboard and delete it
+// as one step; a read-only editor's cut only copies.
+TEST(EditorDeleting, CutToTheClipboard)
+{
+    for (int way = 0; way < 3; ++way) {
+        TEditorFixture f;
+        f.Show(u"<p>abcdef</p>");
+        f.Ed->SetReadOnly(way == 2);
+        const plat::String before = f.Html();
+        TDocSelection& sel = *f.Doc().Selection;
+        sel.SetStartElement(f.Text(u"abc"));
+        sel.StartPos = 2;
+        sel.SetEndElement(f.Text(u"abc"));
+        sel.EndPos = 4;
+        if (way == 1)
+            f.Key(u'X', { plat::ssCtrl });
+        else if (way == 0)
+            f.Key(vk::Delete, { plat::ssShift });
+        else
+            f.Ed->CutSelectiontoClipboard();
+        const auto text = f.Host.Clipboard().GetFormat("text/plain;charset=utf-8");
+        EXPECT_EQ(std::string(text.begin(), text.end()), "bc") << way;
+        if (way == 2) {
+            EXPECT_EQ(f.Html(), before);
+            continue;
+        }
+        EXPECT_EQ(Body(f), u"<p>adef</p>") << way;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << way;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << way;
+    }
 }
 
 } // namespace qz::test

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
@@ -229,16 +230,46 @@ TEST(EditorWindow, SignsByShortcutAndDeletingEverything)
     w.Click(w.Text(u"third"), 1.0f);
     ASSERT_EQ(w.Ed->Caret.CurrentChar, 6);
     // ctrl+minus names the key by what it types unshifted.
-    w.Key("ctrl+alt+c ctrl+alt+r ctrl+alt+t ctrl+minus ctrl+alt+minus ctrl+shift+space");
-    EXPECT_EQ(w.Content(), u"third\u00A9\u00AE\u2122\u2013\u2014\u00A0");
-    EXPECT_EQ(w.Ed->Caret.CurrentChar, 12);
+    w.Key("ctrl+alt+c ctrl+alt+r ctrl+alt+t ctrl+minus ctrl+alt+minus ctrl+alt+period ctrl+shift+space");
+    EXPECT_EQ(w.Content(), u"third\u00A9\u00AE\u2122\u2013\u2014\u2026\u00A0");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 13);
     const std::string png = plat::EncodePNG(CaptureWindow(*w.Ed->Window(), 400, 120));
     std::filesystem::create_directories("editor-captures");
     std::ofstream("editor-captures/signs.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
     w.Key("ctrl+a Delete");
     EXPECT_EQ(ElementCast(w.Ed->Document()->Body())->InnerHTML(), u"<p>&nbsp;</p>");
     w.Key("ctrl+z");
-    EXPECT_EQ(w.Text(u"third")->Content(), u"third\u00A9\u00AE\u2122\u2013\u2014\u00A0");
+    EXPECT_EQ(w.Text(u"third")->Content(), u"third\u00A9\u00AE\u2122\u2013\u2014\u2026\u00A0");
+}
+
+// Shift+Delete cuts what Shift+arrows selected: another program reads it
+// from the clipboard, and one undo brings it back.
+TEST(EditorWindow, ShiftDeleteCutsToTheClipboard)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    w.Click(w.Text(u"third"), 1.0f);
+    ASSERT_EQ(w.Ed->Caret.CurrentChar, 6);
+    w.Key("shift+Left shift+Left shift+Left");
+    ASSERT_TRUE(w.Ed->Selected());
+    w.Key("shift+Delete");
+    EXPECT_EQ(w.Text(u"th")->Content(), u"th");
+    auto out = std::async(std::launch::async, [] {
+        std::string r;
+        if (FILE* p = popen("xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null", "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+                r.append(buf, n);
+            pclose(p);
+        }
+        return r;
+    });
+    PumpUntil([&] { return out.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 10000);
+    EXPECT_EQ(out.get(), "ird");
+    w.Key("ctrl+z");
+    EXPECT_EQ(w.Text(u"th")->Content(), u"third");
 }
 
 // xdotool types the emoji with a key that has it, as a layout with the
@@ -302,6 +333,42 @@ TEST(EditorWindow, CtrlShiftUShowsThePreeditThenTypesTheCharacter)
     EXPECT_EQ(w.Text(u"third")->Parent()->GetAttribute(u"style"), u"");
     w.Key("ctrl+z");
     EXPECT_EQ(w.Ed->Document()->OuterHTML(), before);
+}
+
+} // namespace qz
+
+namespace qz {
+
+// With change tracking on, what the user types and deletes in the window
+// stays visible as marks the page's own style sheet shows.
+TEST(EditorWindow, ChangeTrackingMarksTypingAndDeleting)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(u"<head><style>._added { color: green } ._deleted { color: red; text-decoration: line-through }"
+                    u"</style></head><body style='font: 20px sans-serif'><p>alpha beta</p></body>");
+    w.Ed->TrackChanges = true;
+    w.Ed->Author = u"Ann";
+    w.Ed->ChangeClock = [] { return plat::EncodeDate(2026, 12, 25) + plat::EncodeTime(10, 30, 0, 0); };
+    w.Click(w.Text(u"alpha"), 0.5f);
+    w.Key("End");
+    ASSERT_EQ(w.Ed->Caret.CurrentChar, 11);
+    Xdo("type --delay 60 ' new'");
+    Pump(200);
+    w.Key("Home Right Right Delete Delete End BackSpace");
+    const plat::String h = w.Ed->Document()->OuterHTML();
+    const plat::String mark = u" title=\"&lt;b&gt;Ann&lt;/b&gt; 2026-12-25 10:30:00\">";
+    EXPECT_NE(h.find(u"<p>al<span class=\"_deleted\"" + mark + u"ph</span>a beta<span class=\"_added\"" + mark
+                  + u"&nbsp;ne</span></p>"),
+        plat::String::npos)
+        << plat::StringToUTF8(h);
+    const std::string png = plat::EncodePNG(CaptureWindow(*w.Ed->Window(), 400, 80));
+    std::filesystem::create_directories("editor-captures");
+    std::ofstream("editor-captures/tracking.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+    w.Ed->ApplyAllChanges();
+    EXPECT_NE(w.Ed->Document()->OuterHTML().find(u"<p>ala beta<span title="), plat::String::npos);
+    w.Key("ctrl+z");
+    EXPECT_EQ(w.Ed->Document()->OuterHTML(), h);
 }
 
 } // namespace qz
