@@ -736,6 +736,14 @@ TEST(TextPositions, APaintClearsTheTextsASelectionNoLongerHolds)
     texts[2] = nullptr;
     select(0, 0);
     EXPECT_EQ(marked(), "1000");
+    // A marked text freed alone, with no element around it going too: by
+    // the time the element's part of it is destroyed it is no text.
+    select(0, 3);
+    EXPECT_EQ(marked(), "1101");
+    texts[3]->Parent()->DeleteChild(texts[3]);
+    texts[3] = nullptr;
+    select(0, 0);
+    EXPECT_EQ(marked(), "1000");
     sel.Clear();
     paint();
     EXPECT_EQ(marked(), "0000");

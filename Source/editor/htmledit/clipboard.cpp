@@ -216,9 +216,12 @@ void THtmlEditor::CopySelectiontoClipboard()
 
 void THtmlEditor::CutSelectiontoClipboard()
 {
-    if (!CanEdit() || !Selected())
+    // A read-only editor still copies what is selected.
+    if (!Selected())
         return;
     CopySelectiontoClipboard();
+    if (!CanEdit())
+        return;
     DeleteSelection();
     UpdateCaret();
 }

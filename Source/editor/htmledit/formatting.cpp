@@ -171,7 +171,7 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* E, const plat::String& Tag, c
     }
 }
 
-void THtmlEditor::WrapBlock(TElement* E, const plat::String& Tag, const plat::String& Attributes)
+void THtmlEditor::WrapWholeElement(TElement* E, const plat::String& Tag, const plat::String& Attributes)
 {
     TElement* parent = E->Parent();
     if (!parent || !CanInsertTag(parent, Tag))
@@ -299,7 +299,7 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
                 static_cast<TTextElement*>(e)->TextFlags.Exclude(tfTextPrepared);
             if (!e->IsText()) {
                 if (e != sel.RealEndElement() || sel.RealEndPos() > 1)
-                    WrapBlock(e, Tag, Attributes);
+                    WrapWholeElement(e, Tag, Attributes);
                 continue;
             }
             if (e->IsLineBreak())
@@ -665,7 +665,7 @@ void THtmlEditor::SetSelectionCSS(const plat::String& CSS)
                     WrapbyTag(static_cast<TTextElement*>(p), u"span", attrs, set.front().first, set.front().second,
                         from, to);
                 else
-                    WrapBlock(p, u"span", attrs);
+                    WrapWholeElement(p, u"span", attrs);
             }
         } else {
             for (const auto& [name, value] : set) {

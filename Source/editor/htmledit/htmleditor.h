@@ -333,8 +333,10 @@ public:
     // With PropName, a span that sets it around all of E takes the value.
     TTextElement* WrapbyTag(TTextElement* E, const plat::String& Tag, const plat::String& Attributes,
         const plat::String& PropName, const plat::String& PropValue, int32_t StartPos, int32_t EndPos);
-    // E whole into a new element of Tag (an image of a selection).
-    void WrapBlock(TElement* E, const plat::String& Tag, const plat::String& Attributes);
+    // E whole into a new element of Tag (an image of a selection), unless
+    // an inline formatting element around it is that element already; the
+    // document's indexes are kept, not renumbered.
+    void WrapWholeElement(TElement* E, const plat::String& Tag, const plat::String& Attributes);
     void TagSelection(const plat::String& Tag, const plat::String& Attributes = {});
     void UntagSelection(const plat::String& Tag, const plat::String& Attributes = {});
     // Dissolves Wrapper around E; the other texts inside keep the format

@@ -212,17 +212,6 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         if (ctrl)
             SetScale(100);
         break;
-    case u'X':
-        if (ctrl && !alt && CanEdit() && Selected()) {
-            CopySelectiontoClipboard();
-            DeleteSelection();
-            UpdateCaret();
-        }
-        break;
-    case plat::vk::Insert:
-        if (ctrl)
-            CopySelectiontoClipboard();
-        break;
     case u'A':
         if (ctrl && !shift && !alt)
             SelectAllByKey();

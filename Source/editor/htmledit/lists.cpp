@@ -406,7 +406,7 @@ void THtmlEditor::IncreaseIdent()
             if (t->Tag() != u"p") {
                 if (!t->Parent() || !CanInsertTag(t->Parent(), u"blockquote"))
                     break;
-                WrapBlock(t, u"blockquote", u"style=\"margin-right:0px\"");
+                WrapWholeElement(t, u"blockquote", u"style=\"margin-right:0px\"");
                 changed = true;
             } else if (t->Parent() && CanInsertTag(t->Parent(), u"blockquote")) {
                 t->SetTag(plat::StringView(u"blockquote"));

@@ -116,6 +116,11 @@ void TQzDocument::FreeOwnedParts()
 // ---------------------------------------------------------------------------
 // Element references
 
+void TQzDocument::NoteMarkedText(TTextElement* T)
+{
+    FMarkedTexts.insert(T);
+}
+
 void TQzDocument::RemoveElementReferences(TElement* E)
 {
     // The next update walks the tree again rather than search the list.
@@ -125,8 +130,8 @@ void TQzDocument::RemoveElementReferences(TElement* E)
     }
     if (!FWindowedElements.empty())
         FWindowedElements.erase(E);
-    if (!FMarkedTexts.empty() && E->IsText())
-        FMarkedTexts.erase(static_cast<TTextElement*>(E));
+    if (!FMarkedTexts.empty())
+        FMarkedTexts.erase(E);
     if (Selection && (Selection->StartElement == E || Selection->EndElement == E))
         Selection->Clear();
     for (TElement** p : { &SizingElement, &DragElement, &ActiveTable, &CurrentSection })

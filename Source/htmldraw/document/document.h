@@ -908,12 +908,15 @@ public:
     void NoteWindowedPart(TElement* E);
     // T was marked as selected: the next update clears it where the
     // selection no longer holds it.
-    void NoteMarkedText(TTextElement* T) { FMarkedTexts.insert(T); }
+    void NoteMarkedText(TTextElement* T);
     // The elements that noted a windowed part and the texts marked as
     // selected, while in the tree (removal takes them out): what the
     // control update looks at instead of every element.
     std::unordered_set<TElement*> FWindowedElements;
-    std::unordered_set<TTextElement*> FMarkedTexts;
+    // The texts are held as elements: an element's removal drops them from
+    // here in the element's destructor, where a text no longer answers as
+    // one.
+    std::unordered_set<TElement*> FMarkedTexts;
     bool NeedFullRecalc = false;
     bool LoadEventFired = false;
     int CachedOffset = 0;

@@ -921,10 +921,10 @@ void TQzDocument::UpdateControlsWhenChanged()
         }
     // The texts the last selection marked, then those of the selection now,
     // found between its ends rather than among all texts.
-    std::vector<TTextElement*> marked(FMarkedTexts.begin(), FMarkedTexts.end());
+    std::vector<TElement*> marked(FMarkedTexts.begin(), FMarkedTexts.end());
     FMarkedTexts.clear();
-    for (TTextElement* t : marked)
-        t->UpdateControls();
+    for (TElement* t : marked)
+        static_cast<TTextElement*>(t)->UpdateControls();
     const bool live = EnableSelection && sel && sel->StartElement && sel->EndElement && !sel->Empty();
     if (live) {
         TElement* last = sel->RealEndElement();

@@ -265,8 +265,8 @@ void TElement::SetParent(TQzNode* Value)
             const auto move = [&](TElement* E) {
                 if (was->FWindowedElements.erase(E))
                     now->FWindowedElements.insert(E);
-                if (E->IsText() && was->FMarkedTexts.erase(static_cast<TTextElement*>(E)))
-                    now->FMarkedTexts.insert(static_cast<TTextElement*>(E));
+                if (was->FMarkedTexts.erase(E))
+                    now->FMarkedTexts.insert(E);
             };
             move(this);
             WalkBelow(this, [&](TQzNode* n) {

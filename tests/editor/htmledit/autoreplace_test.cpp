@@ -41,8 +41,9 @@ TEST(EditorAutoreplace, TypedTemplates)
         f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
         Type(f, r.Typed);
         const std::string body = U8(Body(f));
-        if (r.Want)
+        if (r.Want) {
             EXPECT_EQ(body, U8(plat::String(r.Want) + u"\r\n")) << r.Name;
+        }
         if (r.Typed1) {
             f.Ed->Undo();
             EXPECT_EQ(U8(Body(f)), U8(plat::String(r.Typed1) + u"\r\n")) << r.Name;

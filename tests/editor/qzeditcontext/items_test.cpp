@@ -140,8 +140,9 @@ TEST(ColorItems, OtherColoursAskTheDesktopAndCancelChangesNothing)
         item.Submenu()->OnElementEnter(f.Cells(item)[61]);
         item.Submenu()->OnElementClick(f.ById(*item.Submenu(), u"other"), plat::mbLeft, {});
         EXPECT_FALSE(item.SubmenuShown());
-        if (!answer)
+        if (!answer) {
             EXPECT_EQ(f.Html(), before);
+        }
     }
     EXPECT_NE(f.Html().find(u"#123456"), plat::String::npos) << plat::StringToUTF8(f.Html());
     EXPECT_EQ(f.Ed->History->Count(), 1);
