@@ -1,5 +1,5 @@
-// What happens at the end of a typed word: correction, the capital of a
-// line's first word and the autoreplace list.
+// What happens at the end of a typed word: correction, a typed address
+// made a link, the capital of a line's first word and the autoreplace list.
 
 #include <algorithm>
 
@@ -16,6 +16,16 @@ bool IsSeparator(char16_t C)
 {
     static const plat::StringView seps = u"\t\n\r \u00A0+-,.:;/\\=[]()!~`<>\"'|?\u2026*";
     return seps.find(C) != plat::StringView::npos;
+}
+
+// The schemes a typed word must start with (letter case counts) to become
+// a link.
+bool IsTypedAddress(plat::StringView W)
+{
+    for (plat::StringView scheme : { u"http://", u"https://", u"file://" })
+        if (W.size() > scheme.size() && W.substr(0, scheme.size()) == scheme)
+            return true;
+    return false;
 }
 
 bool IsBlank(char16_t C)
@@ -83,6 +93,8 @@ bool THtmlEditor::ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos,
             changed = true;
         }
     }
+    if (Key == u' ' && fEditorOptions.Contains(eoUrlDetection) && MakeTypedLink(Text, Pos))
+        return true;
     if ((Key == u' ' || Key == u'\r') && AtLineStart && WordCorrection) {
         const plat::StringView before(Text.data(), size_t(Pos - 1));
         if (!before.empty() && before.find(u' ') == plat::StringView::npos
@@ -158,6 +170,58 @@ bool THtmlEditor::ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos,
         break;
     }
     return changed;
+}
+
+bool THtmlEditor::MakeTypedLink(plat::String& Text, int32_t& Pos)
+{
+    auto* text = static_cast<TTextElement*>(fCurrent);
+    TElement* parent = text->Parent();
+    // The word ends before the typed space (at Pos) and starts after the
+    // plain space before it; no-break spaces belong to the word.
+    const size_t key = size_t(Pos - 1);
+    const size_t start = Text.rfind(u' ', key == 0 ? plat::String::npos : key - 1);
+    const size_t from = start == plat::String::npos || key == 0 ? 0 : start + 1;
+    if (key == 0 || Text[key] != u' ' || from >= key || !parent)
+        return false;
+    const plat::String url = Text.substr(from, key - from);
+    if (!IsTypedAddress(url) || !CanInsertTag(parent, u"a"))
+        return false;
+    // A step of its own after the typed text: undo gives back the address
+    // as typed, the space after it.
+    text->SetAndPrepareContent(Text);
+    DocChanged(parent, eopAutocorrect);
+    const plat::String left = Text.substr(0, from);
+    plat::String rest = Text.substr(key);
+    // A space alone at the end of a line would not show, nor hold the caret.
+    if (rest == u" ")
+        rest = u"\u00A0";
+    TElement* link = FDoc->CreateElement(u"a");
+    link->SetAttribute(u"href", url);
+    TTextElement* after = nullptr;
+    if (left.empty()) {
+        parent->InsertBefore(text, link);
+        text->SetAndPrepareContent(rest);
+        after = text;
+    } else {
+        parent->InsertAfter(text, link);
+        text->SetAndPrepareContent(left);
+        after = AddTextElement(nullptr, link, rest);
+    }
+    auto* inside = static_cast<TTextElement*>(FDoc->CreateTextNode(plat::String()));
+    link->AppendChild(inside);
+    inside->SetAndPrepareContent(url);
+    parent->RefreshStyle();
+    fCurrent = after;
+    Caret.CurrentChar = 1;
+    Text = after->Content();
+    Pos = 1;
+    SetModified(true);
+    FDoc->RecalcIndexes();
+    FDoc->Recalc();
+    if (OnURLDetected)
+        OnURLDetected(link);
+    Repaint();
+    return true;
 }
 
 } // namespace qz

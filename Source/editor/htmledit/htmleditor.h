@@ -428,10 +428,15 @@ public:
     void RegisterAutoreplace(const plat::String& ATemplate, const plat::String& AValue,
         const plat::String& ABlock = {}, const plat::String& AAttributes = {});
     // Runs on a text as a key is typed into it (the key already at Pos,
-    // 1-based, the caret before it): word correction, the first word's
-    // capital, autoreplace. True when Text changed; each change is an undo
+    // 1-based, the caret before it): word correction, a typed address as a
+    // link, the first word's capital, autoreplace. True when Text changed; each change is an undo
     // step after the typed text, so that undo gives back what was typed.
     virtual bool ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos, bool AtLineStart);
+    // With eoUrlDetection: the word before the typed space at Pos, when it
+    // starts with "http://", "https://" or "file://", into a link as its
+    // own undo step; the text after the link becomes current (Text and Pos
+    // then are its, the space first).
+    bool MakeTypedLink(plat::String& Text, int32_t& Pos);
 
     // ---- Cells and the change report (cells.cpp) ----
 

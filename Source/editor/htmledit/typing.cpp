@@ -124,7 +124,10 @@ void THtmlEditor::DoAddChar(char16_t Key)
             if (s.size() == 1 && ProcessWordEnd(Key, content, pos, text->IsLineStart()))
                 Caret.CurrentChar = pos;
         }
-        text->SetAndPrepareContent(content);
+        // A typed address made a link: the text after it is current and
+        // Text is its.
+        auto* into = fCurrent != text && fCurrent->IsText() ? static_cast<TTextElement*>(fCurrent) : text;
+        into->SetAndPrepareContent(content);
         if (Caret.CurrentChar == 0)
             Caret.CurrentChar = 1;
     }

@@ -75,4 +75,63 @@ TEST(EditorAutoreplace, RegisteredItemsOverwriteByTemplate)
     EXPECT_THROW(f.Ed->RegisterAutoreplace(u"", u"x"), EHtmlEditorException);
 }
 
+// A typed address and a space: the address becomes a link, as a step of
+// its own after the typing.
+TEST(EditorAutoreplace, TypedAddressesBecomeLinks)
+{
+    struct TRow {
+        const char* Name;
+        const char16_t* Page;
+        const char16_t* At;
+        int Pos;
+        const char16_t* Typed;
+        const char16_t* Want;
+        // The body after one undo; nullptr: no link was made.
+        const char16_t* Undone;
+    } rows[] = {
+        { "after other words, escaped in the link", u"<p>ab</p>", u"ab", 3, u" see https://a.b/?x=1&y=\"q\" ",
+            u"<p>ab see&nbsp;<a href=\"https://a.b/?x=1&amp;y=&quot;q&quot;\">https://a.b/?x=1&amp;y=\"q\"</a>&nbsp;</p>",
+            u"<p>ab see https://a.b/?x=1&amp;y=\"q\"&nbsp;</p>" },
+        { "at a line's start, text after", u"<p>tail</p>", u"tail", 1, u"http://x.org ",
+            u"<p><a href=\"http://x.org\">http://x.org</a>&nbsp;tail</p>", u"<p>http://x.org tail</p>" },
+        { "a file address", u"<p>ab</p>", u"ab", 3, u" file:///tmp/x ",
+            u"<p>ab&nbsp;<a href=\"file:///tmp/x\">file:///tmp/x</a>&nbsp;</p>", u"<p>ab file:///tmp/x&nbsp;</p>" },
+        { "the scheme's case counts", u"<p>ab</p>", u"ab", 3, u" HTTPS://x.org ", u"<p>ab HTTPS://x.org&nbsp;</p>",
+            nullptr },
+        { "a scheme alone", u"<p>ab</p>", u"ab", 3, u" http:// ", u"<p>ab http://&nbsp;</p>", nullptr },
+        { "other schemes stay text", u"<p>ab</p>", u"ab", 3, u" mailto:a@b.c ", u"<p>ab mailto:a@b.c&nbsp;</p>",
+            nullptr },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(r.Page);
+        f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoUrlDetection));
+        f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+        Type(f, r.Typed);
+        EXPECT_EQ(U8(Body(f)), U8(plat::String(r.Want) + u"\r\n")) << r.Name;
+        if (r.Undone) {
+            f.Ed->Undo();
+            EXPECT_EQ(U8(Body(f)), U8(plat::String(r.Undone) + u"\r\n")) << r.Name;
+            f.Ed->Redo();
+            EXPECT_EQ(U8(Body(f)), U8(plat::String(r.Want) + u"\r\n")) << r.Name;
+        }
+    }
+}
+
+TEST(EditorAutoreplace, TypingGoesOnAfterTheNewLink)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p>");
+    TElement* detected = nullptr;
+    f.Ed->OnURLDetected = [&](TElement* E) { detected = E; };
+    f.Ed->CarettoElement(f.Text(u"ab"), 3, true, false);
+    Type(f, u" http://x.org ");
+    EXPECT_FALSE(detected) << "off by default";
+    f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoUrlDetection));
+    Type(f, u"http://y.org z");
+    ASSERT_TRUE(detected);
+    EXPECT_EQ(detected->Tag(), u"a");
+    EXPECT_EQ(U8(Body(f)), "<p>ab http://x.org&nbsp;<a href=\"http://y.org\">http://y.org</a>&nbsp;z</p>\r\n");
+}
+
 } // namespace qz::test
