@@ -6,6 +6,7 @@
 #include "editor/qzrtf/rtfparser.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "htmledit/edithelpers_p.h"
 #include "htmledit/htmleditor.h"
 #include "htmlpars/text/escaping.h"
 #include "qzplatform/clipboard.h"
@@ -31,29 +32,6 @@ bool IsBlankLine(plat::StringView Line)
     return true;
 }
 
-// The media type of image bytes, from their first bytes; empty when none
-// of the formats a page shows.
-const char16_t* ImageMediaType(const TQzBytes& B)
-{
-    auto starts = [&](std::initializer_list<uint8_t> Sig) {
-        if (B.size() < Sig.size())
-            return false;
-        size_t i = 0;
-        for (uint8_t s : Sig)
-            if (uint8_t(B[i++]) != s)
-                return false;
-        return true;
-    };
-    if (starts({ 0x89, 'P', 'N', 'G' }))
-        return u"image/png";
-    if (starts({ 0xFF, 0xD8, 0xFF }))
-        return u"image/jpeg";
-    if (starts({ 'G', 'I', 'F', '8' }))
-        return u"image/gif";
-    if (starts({ 'B', 'M' }))
-        return u"image/bmp";
-    return u"";
-}
 
 } // namespace
 
@@ -234,7 +212,7 @@ bool THtmlEditor::PasteImageFromClipboard()
             continue;
         const TQzBytes bytes = board.GetFormat(mime);
         // The type the bytes are, not the one they were offered under.
-        const plat::String type = ImageMediaType(bytes);
+        const plat::String type = editdetail::ImageMediaType(bytes);
         if (type.empty())
             continue;
         AddHTMLAtCursor(u"<img src=\"data:" + type + u";base64," + BytesToBase64(bytes) + u"\">");

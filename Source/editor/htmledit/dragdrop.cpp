@@ -1,21 +1,55 @@
 // Drags from other programs over the editor: the drop cursor that shows
-// where a drop would go, and the drop itself. The editor takes plain text
-// only for now: dropped markup and files need the outside-HTML entry and
-// the inserted images, which come with the paste commands.
+// where a drop would go, and the drop itself: markup (cleaned as pasted
+// markup is), image files and plain text, each drop one undo step.
 
+#include <algorithm>
 #include <cmath>
 
 #include "htmldraw/document/docselection.h"
+#include "htmldraw/document/document.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 #include "platform/text/ustring.h"
+#include "qzutils/urlutils.h"
 
 namespace qz {
 
 namespace {
 
+const char* const kTextHtml = "text/html";
+const char* const kUriList = "text/uri-list";
 const char* const kTextPlain = "text/plain";
+
+// Markup before plain text, which a source offering both holds as the
+// markup's text only.
+const std::vector<std::string>& DropTypes()
+{
+    static const std::vector<std::string> types { kTextHtml, kUriList, kTextPlain };
+    return types;
+}
+
+// UTF-8 up to a zero byte, which some sources end their markup with.
+plat::String DroppedText(const plat::TBytes& Data)
+{
+    size_t n = 0;
+    while (n < Data.size() && Data[n] != 0)
+        ++n;
+    return plat::UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data.data()), n));
+}
+
+// "png" for PNG bytes and so on; empty for a format a page does not show
+// (a data address then names it a bitmap).
+plat::String ImageFormatOf(const TQzBytes& B)
+{
+    const plat::StringView type = editdetail::ImageMediaType(B);
+    return type.empty() ? plat::String() : plat::String(type.substr(6));
+}
+
+bool StartsNoCase(plat::StringView S, plat::StringView Prefix)
+{
+    return S.size() >= Prefix.size() && plat::SameTextASCII(S.substr(0, Prefix.size()), Prefix);
+}
 
 // Lines of a dropped text: CR LF, CR and LF each end one.
 std::vector<plat::String> TextLines(const plat::String& S)
@@ -53,9 +87,56 @@ void THtmlEditor::BindDropTarget()
     };
     e.OnDragLeave = [this](plat::IHostWindow&) { DragLeave(); };
     e.OnDrop = [this](plat::IHostWindow&, int x, int y, const std::string& m, const plat::TBytes& d) {
-        return Drop(x, y, m, d);
+        // A drop that fails (a picture that cannot be read) changed
+        // nothing: the source is told it was refused, and no error runs
+        // out through the toolkit's callback.
+        try {
+            return Drop(x, y, m, d);
+        } catch (const plat::Exception&) {
+            return false;
+        }
     };
-    FWindow->SetDropTypes({ kTextPlain });
+    FWindow->SetDropTypes(DropTypes());
+}
+
+bool IsImageFile(const plat::String& FileName)
+{
+    const plat::String name = plat::LowerCase(FileName);
+    const size_t dot = name.rfind(u'.');
+    if (dot == plat::String::npos || name.find(u'/', dot) != plat::String::npos)
+        return false;
+    const plat::StringView ext = plat::StringView(name).substr(dot);
+    for (plat::StringView e : { u".jpg", u".jpeg", u".bmp", u".png", u".gif", u".wmf" })
+        if (ext == e)
+            return true;
+    return false;
+}
+
+std::vector<plat::String> DroppedFiles(const plat::TBytes& UriList)
+{
+    std::vector<plat::String> files;
+    const plat::String text = DroppedText(UriList);
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t e = text.find_first_of(u"\r\n", i);
+        if (e == plat::String::npos)
+            e = text.size();
+        const plat::StringView line = plat::StringView(text).substr(i, e - i);
+        i = e + 1;
+        // Only this machine's files: another host's path names something
+        // else here, and another scheme is no file at all.
+        plat::StringView path;
+        if (StartsNoCase(line, u"file:///"))
+            path = line.substr(7);
+        else if (StartsNoCase(line, u"file://localhost/"))
+            path = line.substr(16);
+        else
+            continue;
+        plat::String name;
+        if (PercentDecodePath(path, name) && !name.empty())
+            files.push_back(std::move(name));
+    }
+    return files;
 }
 
 bool THtmlEditor::DragEnter(const std::vector<std::string>& Mimes, int X, int Y)
@@ -65,7 +146,7 @@ bool THtmlEditor::DragEnter(const std::vector<std::string>& Mimes, int X, int Y)
 
 bool THtmlEditor::DragOver(const std::vector<std::string>& Mimes, int X, int Y)
 {
-    if (fReadOnly || !FDoc || std::find(Mimes.begin(), Mimes.end(), kTextPlain) == Mimes.end())
+    if (fReadOnly || !FDoc || std::none_of(DropTypes().begin(), DropTypes().end(), [&](const std::string& T) { return std::find(Mimes.begin(), Mimes.end(), T) != Mimes.end(); }))
         return false;
     const plat::TRect r = GetDropCursorRect(X, Y);
     if (r.Left != fLastDragCursorPos.Left || r.Top != fLastDragCursorPos.Top)
@@ -132,7 +213,13 @@ void THtmlEditor::ClearDropCursor()
 bool THtmlEditor::Drop(int X, int Y, const std::string& Mime, const plat::TBytes& Data)
 {
     ClearDropCursor();
-    if (fReadOnly || !FDoc || Mime != kTextPlain)
+    if (fReadOnly || !FDoc)
+        return false;
+    if (Mime == kTextHtml)
+        return DropHTML(X, Y, DroppedText(Data));
+    if (Mime == kUriList)
+        return DropFiles(DroppedFiles(Data), { X, Y });
+    if (Mime != kTextPlain)
         return false;
     const plat::String text = plat::UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size()));
     SetCarettoPoint(X, Y);
@@ -162,6 +249,73 @@ bool THtmlEditor::Drop(int X, int Y, const std::string& Mime, const plat::TBytes
     if (AfterChange)
         AfterChange(this);
     return true;
+}
+
+bool THtmlEditor::DropHTML(int X, int Y, const plat::String& HTML)
+{
+    if (fReadOnly || !FDoc)
+        return false;
+    SetCarettoPoint(X, Y);
+    if (!fCurrent || !CanEditElement(fCurrent))
+        return false;
+    // As pasted markup: the fragment only, its images against its page,
+    // cleaned where it lands (AddHTMLAtCursor), one step.
+    const plat::String html = PrepareClipboardHTML(HTML);
+    if (html.empty())
+        return false;
+    return AddHTMLAtCursor(html) != nullptr;
+}
+
+bool THtmlEditor::DropFiles(const std::vector<plat::String>& Files, plat::TPoint Point)
+{
+    if (fReadOnly || !FDoc)
+        return false;
+    std::vector<plat::String> images;
+    for (const plat::String& f : Files)
+        if (IsImageFile(f))
+            images.push_back(f);
+    if (images.empty())
+        return false;
+    const bool embed = fEditorOptions.Contains(eoEmbedDroppedImages);
+    // Every picture is read before anything changes: a file that cannot be
+    // read stops the drop whole instead of leaving an empty picture.
+    std::vector<TQzBytes> bytes;
+    if (embed)
+        for (const plat::String& f : images) {
+            bytes.push_back(TQzDocument::ImageFiletoBytes(f));
+            if (bytes.back().empty())
+                throw EHtmlEditorException(u"DropFiles: cannot read the image file \"" + f + u"\"");
+        }
+    SetCarettoPoint(Point.X, Point.Y);
+    if (!fCurrent || !CanEditElement(fCurrent) || !fCurrent->Parent() || !CanInsertTag(fCurrent->Parent(), u"img"))
+        return false;
+    // Near the edges a picture floats to that side.
+    const int w = Width();
+    const plat::String align = Point.X * 5 < w ? u"left" : Point.X * 5 > w * 4 ? u"right" : u"";
+    TElement* top = editdetail::BlockAround(fCurrent);
+    DocChanged(top && top->Parent() ? top->Parent() : FDoc.get(), eopOther);
+    bool any = false;
+    {
+        const bool was = DisableHistory;
+        DisableHistory = true;
+        struct TRestore {
+            bool& Flag;
+            bool Was;
+            ~TRestore() { Flag = Was; }
+        } restore { DisableHistory, was };
+        for (size_t i = 0; i < images.size(); ++i) {
+            TElement* img = embed ? AddImageAtCursor(bytes[i], {}, ImageFormatOf(bytes[i]), {})
+                                  : AddImageAtCursor(FileURL(images[i]), 0, 0, align);
+            // The next file goes after this one, as the files were listed.
+            if (img) {
+                any = true;
+                CarettoElement(img, 2, true, false);
+            }
+        }
+    }
+    Refresh(true);
+    UpdateCaret();
+    return any;
 }
 
 } // namespace qz

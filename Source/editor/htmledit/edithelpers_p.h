@@ -1,6 +1,9 @@
 #pragma once
 // Small questions the caret, the moves and the undo states all ask.
 
+#include <initializer_list>
+#include <vector>
+
 #include "htmldraw/element/textelement.h"
 
 namespace qz::editdetail {
@@ -31,6 +34,30 @@ inline bool IsInside(const TElement* Root, const TElement* E)
         if (e == Root)
             return true;
     return false;
+}
+
+// The media type of image bytes, from their first bytes; empty when none
+// of the formats a page shows.
+inline const char16_t* ImageMediaType(const std::vector<uint8_t>& B)
+{
+    auto starts = [&](std::initializer_list<uint8_t> Sig) {
+        if (B.size() < Sig.size())
+            return false;
+        size_t i = 0;
+        for (uint8_t s : Sig)
+            if (uint8_t(B[i++]) != s)
+                return false;
+        return true;
+    };
+    if (starts({ 0x89, 'P', 'N', 'G' }))
+        return u"image/png";
+    if (starts({ 0xFF, 0xD8, 0xFF }))
+        return u"image/jpeg";
+    if (starts({ 'G', 'I', 'F', '8' }))
+        return u"image/gif";
+    if (starts({ 'B', 'M' }))
+        return u"image/bmp";
+    return u"";
 }
 
 } // namespace qz::editdetail

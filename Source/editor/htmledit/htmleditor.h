@@ -429,8 +429,9 @@ public:
         const plat::String& ABlock = {}, const plat::String& AAttributes = {});
     // Runs on a text as a key is typed into it (the key already at Pos,
     // 1-based, the caret before it): word correction, a typed address as a
-    // link, the first word's capital, autoreplace. True when Text changed; each change is an undo
-    // step after the typed text, so that undo gives back what was typed.
+    // link, the first word's capital, autoreplace. True when Text changed;
+    // each change is an undo step after the typed text, so that undo gives
+    // back what was typed.
     virtual bool ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos, bool AtLineStart);
     // With eoUrlDetection: the word before the typed space at Pos, when it
     // starts with "http://", "https://" or "file://", into a link as its
@@ -456,8 +457,18 @@ public:
     bool DragEnter(const std::vector<std::string>& Mimes, int X, int Y);
     bool DragOver(const std::vector<std::string>& Mimes, int X, int Y);
     void DragLeave();
-    // A drop of plain text (UTF-8) at a client point, one undo step.
+    // A drop at a client point, one undo step: markup ("text/html") as
+    // pasted markup, image files of a "text/uri-list", plain text (UTF-8).
+    // True when the drop changed the document.
     bool Drop(int X, int Y, const std::string& Mime, const plat::TBytes& Data);
+    // Markup at a client point: the fragment, cleaned, as one step.
+    bool DropHTML(int X, int Y, const plat::String& HTML);
+    // The image files among Files (others are passed over) at a client
+    // point, as one step: by "file://" address, floated left or right in
+    // the outer fifths of the width; with eoEmbedDroppedImages as data
+    // addresses of their bytes, EHtmlEditorException (and no change) when
+    // one cannot be read.
+    bool DropFiles(const std::vector<plat::String>& Files, plat::TPoint Point);
     // The one-pixel-wide client rectangle where a drop at (X, Y) would go;
     // empty when nowhere.
     plat::TRect GetDropCursorRect(int X, int Y);
@@ -579,5 +590,12 @@ private:
     TElement* DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks);
     void FilterInserted(TElement* Node, TElement* Receiver);
 };
+
+// A picture by its name's extension: .jpg, .jpeg, .bmp, .png, .gif, .wmf
+// (letter case aside).
+bool IsImageFile(const plat::String& FileName);
+// The local files a "text/uri-list" names, in order, their escapes
+// decoded; other schemes and other machines' files are left out.
+std::vector<plat::String> DroppedFiles(const plat::TBytes& UriList);
 
 } // namespace qz

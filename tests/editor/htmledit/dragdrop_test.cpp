@@ -1,3 +1,8 @@
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "editortest.h"
 
 namespace qz::test {
@@ -44,9 +49,8 @@ TEST(EditorDrop, DroppedTextLandsAtTheDropPointAsOneStep)
     const plat::String before = f.Html();
     TTextElement* t = f.Text(u"alpha");
     const plat::TPoint p = PointAt(f, t, 7);
-    ASSERT_TRUE(f.Win().InjectDragEnter({ "text/html", "text/plain" }, p.X + 1, p.Y));
-    ASSERT_TRUE(f.Win().InjectDrop(p.X + 1, p.Y,
-        { { "text/plain", Bytes("<b>x</b>\r\ny\u00e9") }, { "text/html", Bytes("<i>ignored</i>") } }));
+    ASSERT_TRUE(f.Win().InjectDragEnter({ "text/plain" }, p.X + 1, p.Y));
+    ASSERT_TRUE(f.Win().InjectDrop(p.X + 1, p.Y, { { "text/plain", Bytes("<b>x</b>\r\ny\u00e9") } }));
     EXPECT_TRUE(f.Win().DropMarker().IsEmpty());
     const plat::String after = f.Html();
     // Plain text stays text: the markup characters are escaped, the line
@@ -57,19 +61,125 @@ TEST(EditorDrop, DroppedTextLandsAtTheDropPointAsOneStep)
     EXPECT_EQ(f.Html(), before);
 }
 
-TEST(EditorDrop, MarkupAloneAndReadOnlyEditorsTakeNoDrop)
+// Markup is taken before the plain text offered with it, and enters as
+// pasted markup does: the fragment only, cleaned, one step.
+TEST(EditorDrop, DroppedMarkupIsCleanedAndLandsAtTheDropPoint)
+{
+    TEditorFixture f;
+    f.Show(u"<p>alpha beta</p><p>gamma</p>");
+    const plat::String before = f.Html();
+    const plat::TPoint p = PointAt(f, f.Text(u"alpha"), 7);
+    ASSERT_TRUE(f.Win().InjectDragEnter({ "text/plain", "text/html" }, p.X + 1, p.Y));
+    ASSERT_TRUE(f.Win().InjectDrop(p.X + 1, p.Y,
+        { { "text/plain", Bytes("plain") },
+            { "text/html",
+                Bytes(std::string("<html><body>out<!--StartFragment--><b onclick=\"x()\">bold</b>"
+                                  "<script>evil()</script><!--EndFragment-->out</body></html>")
+                    + '\0' + "junk") } }));
+    const std::string after = plat::StringToUTF8(f.Html());
+    EXPECT_NE(after.find("alpha&nbsp;<b>bold</b>beta"), std::string::npos) << after;
+    for (const char* gone : { "onclick", "script", "evil", "out", "plain", "junk" })
+        EXPECT_EQ(after.find(gone), std::string::npos) << gone;
+    EXPECT_EQ(f.Ed->History->Count(), 1);
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorDrop, ReadOnlyEditorsAndOtherTypesTakeNoDrop)
 {
     TEditorFixture f;
     f.Show(u"<p>alpha</p>");
     const plat::String before = f.Html();
-    EXPECT_FALSE(f.Win().InjectDragEnter({ "text/html" }, 5, 5));
-    EXPECT_FALSE(f.Win().InjectDrop(5, 5, { { "text/html", Bytes("<b>x</b>") } }));
+    EXPECT_FALSE(f.Win().InjectDragEnter({ "image/png" }, 5, 5));
+    EXPECT_FALSE(f.Win().InjectDrop(5, 5, { { "image/png", Bytes("\x89PNG") } }));
+    // Files that are no pictures, or not on this machine, drop nothing.
+    EXPECT_FALSE(f.Win().InjectDrop(5, 5,
+        { { "text/uri-list", Bytes("file:///tmp/notes.txt\r\nhttp://host/a.png\r\nfile://host/b.png\r\n") } }));
     f.Ed->SetReadOnly(true);
     EXPECT_TRUE(f.Win().DropTypes().empty());
     EXPECT_FALSE(f.Win().InjectDrop(5, 5, { { "text/plain", Bytes("x") } }));
+    EXPECT_FALSE(f.Ed->DropHTML(5, 5, u"<b>x</b>"));
+    EXPECT_FALSE(f.Ed->DropFiles({ u"/tmp/a.png" }, { 5, 5 }));
     EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
     f.Ed->SetReadOnly(false);
-    EXPECT_EQ(f.Win().DropTypes(), std::vector<std::string> { "text/plain" });
+    EXPECT_EQ(f.Win().DropTypes(), (std::vector<std::string> { "text/html", "text/uri-list", "text/plain" }));
+}
+
+TEST(EditorDrop, TheLocalFilesOfAnUriList)
+{
+    EXPECT_EQ(DroppedFiles(Bytes("# a comment\r\nfile:///tmp/a%20b%C3%A9.PNG\r\nhttp://host/c.png\r\n"
+                                 "file://host/d.png\nFILE://localhost/e/f.jpg\nfile:///g%00.png\r\nfile:///h+i.gif")),
+        (std::vector<plat::String> { u"/tmp/a b\u00e9.PNG", u"/e/f.jpg", u"/h+i.gif" }));
+    for (const auto& [name, image] : std::vector<std::pair<plat::String, bool>> { { u"a.JPEG", true },
+             { u"a.wmf", true }, { u"a.png.txt", false }, { u"png", false }, { u"/x.png/readme", false } })
+        EXPECT_EQ(IsImageFile(name), image) << plat::StringToUTF8(name);
+}
+
+// Dropped picture files become pictures by address, floated to the side
+// of the editor they are dropped near; other files are passed over.
+TEST(EditorDrop, DroppedImageFilesBecomePictures)
+{
+    struct TRow {
+        int X;
+        const char16_t* Align;
+    } rows[] = { { 10, u"left" }, { 200, u"" }, { 390, u"right" } };
+    for (const TRow& r : rows) {
+        TEditorFixture f(400, 300);
+        f.Show(u"<p>alpha beta gamma delta epsilon zeta eta theta</p>");
+        const plat::String before = f.Html();
+        const int y = PointAt(f, f.Text(u"alpha"), 1).Y;
+        ASSERT_TRUE(f.Win().InjectDrop(r.X, y,
+            { { "text/uri-list", Bytes("file:///tmp/my%20pic.PNG\r\nfile:///tmp/notes.txt\r\nfile:///tmp/b&c\"d.jpg\r\n") } }));
+        std::vector<TElement*> imgs;
+        for (TElement* e = &f.Doc(); e; e = e->NextElement())
+            if (e->Tag() == u"img")
+                imgs.push_back(e);
+        ASSERT_EQ(imgs.size(), 2u) << r.X;
+        EXPECT_EQ(imgs[0]->GetAttribute(u"src"), u"file:///tmp/my%20pic.PNG");
+        EXPECT_EQ(imgs[1]->GetAttribute(u"src"), u"file:///tmp/b%26c%22d.jpg");
+        for (TElement* i : imgs)
+            EXPECT_EQ(i->GetAttribute(u"align"), plat::String(r.Align)) << r.X;
+        EXPECT_EQ(f.Ed->History->Count(), 1);
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.X;
+    }
+}
+
+TEST(EditorDrop, EmbeddedPicturesAreReadBeforeAnythingChanges)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qzdrop" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path png = dir / "p.png";
+    {
+        std::ofstream out(png, std::ios::binary);
+        // One grey pixel.
+        static const unsigned char pixel[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+            0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3a,
+            0x7e, 0x9b, 0x55, 0x00, 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x00, 0x00, 0x00,
+            0x02, 0x00, 0x01, 0x48, 0xaf, 0xa4, 0x71, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60,
+            0x82 };
+        out.write(reinterpret_cast<const char*>(pixel), sizeof pixel);
+    }
+    TEditorFixture f;
+    f.Show(u"<p>alpha</p>");
+    f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoEmbedDroppedImages));
+    const plat::String before = f.Html();
+    const plat::String file = plat::UTF8ToString(png.string());
+    const plat::TPoint p = PointAt(f, f.Text(u"alpha"), 3);
+    // One file missing: nothing goes in, not even the one that was read.
+    EXPECT_THROW(f.Ed->DropFiles({ file, plat::UTF8ToString((dir / "missing.png").string()) }, p), EHtmlEditorException);
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+    // From another program the drop is refused, the same way.
+    EXPECT_FALSE(f.Win().InjectDrop(p.X, p.Y, { { "text/uri-list", Bytes("file:///nowhere/missing.png") } }));
+    EXPECT_EQ(f.Html(), before);
+    ASSERT_TRUE(f.Ed->DropFiles({ file }, p));
+    const std::string after = plat::StringToUTF8(f.Html());
+    EXPECT_NE(after.find("al<img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg==\""), std::string::npos) << after;
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(EditorDrop, DraggingOverAnEmptyCellGivesItAPlaceholder)
