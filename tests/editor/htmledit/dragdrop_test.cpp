@@ -94,12 +94,12 @@ TEST(EditorDrop, ReadOnlyEditorsAndOtherTypesTakeNoDrop)
     EXPECT_FALSE(f.Win().InjectDrop(5, 5, { { "image/png", Bytes("\x89PNG") } }));
     // Files that are no pictures, or not on this machine, drop nothing.
     EXPECT_FALSE(f.Win().InjectDrop(5, 5,
-        { { "text/uri-list", Bytes("file:///tmp/notes.txt\r\nhttp://host/a.png\r\nfile://host/b.png\r\n") } }));
+        { { "text/uri-list", Bytes("file:///pics/notes.txt\r\nhttp://host/a.png\r\nfile://host/b.png\r\n") } }));
     f.Ed->SetReadOnly(true);
     EXPECT_TRUE(f.Win().DropTypes().empty());
     EXPECT_FALSE(f.Win().InjectDrop(5, 5, { { "text/plain", Bytes("x") } }));
     EXPECT_FALSE(f.Ed->DropHTML(5, 5, u"<b>x</b>"));
-    EXPECT_FALSE(f.Ed->DropFiles({ u"/tmp/a.png" }, { 5, 5 }));
+    EXPECT_FALSE(f.Ed->DropFiles({ u"/pics/a.png" }, { 5, 5 }));
     EXPECT_EQ(f.Html(), before);
     EXPECT_EQ(f.Ed->History->Count(), 0);
     f.Ed->SetReadOnly(false);
@@ -108,9 +108,9 @@ TEST(EditorDrop, ReadOnlyEditorsAndOtherTypesTakeNoDrop)
 
 TEST(EditorDrop, TheLocalFilesOfAnUriList)
 {
-    EXPECT_EQ(DroppedFiles(Bytes("# a comment\r\nfile:///tmp/a%20b%C3%A9.PNG\r\nhttp://host/c.png\r\n"
+    EXPECT_EQ(DroppedFiles(Bytes("# a comment\r\nfile:///pics/a%20b%C3%A9.PNG\r\nhttp://host/c.png\r\n"
                                  "file://host/d.png\nFILE://localhost/e/f.jpg\nfile:///g%00.png\r\nfile:///h+i.gif")),
-        (std::vector<plat::String> { u"/tmp/a b\u00e9.PNG", u"/e/f.jpg", u"/h+i.gif" }));
+        (std::vector<plat::String> { u"/pics/a b\u00e9.PNG", u"/e/f.jpg", u"/h+i.gif" }));
     for (const auto& [name, image] : std::vector<std::pair<plat::String, bool>> { { u"a.JPEG", true },
              { u"a.wmf", true }, { u"a.png.txt", false }, { u"png", false }, { u"/x.png/readme", false } })
         EXPECT_EQ(IsImageFile(name), image) << plat::StringToUTF8(name);
@@ -130,14 +130,14 @@ TEST(EditorDrop, DroppedImageFilesBecomePictures)
         const plat::String before = f.Html();
         const int y = PointAt(f, f.Text(u"alpha"), 1).Y;
         ASSERT_TRUE(f.Win().InjectDrop(r.X, y,
-            { { "text/uri-list", Bytes("file:///tmp/my%20pic.PNG\r\nfile:///tmp/notes.txt\r\nfile:///tmp/b&c\"d.jpg\r\n") } }));
+            { { "text/uri-list", Bytes("file:///pics/my%20pic.PNG\r\nfile:///pics/notes.txt\r\nfile:///pics/b&c\"d.jpg\r\n") } }));
         std::vector<TElement*> imgs;
         for (TElement* e = &f.Doc(); e; e = e->NextElement())
             if (e->Tag() == u"img")
                 imgs.push_back(e);
         ASSERT_EQ(imgs.size(), 2u) << r.X;
-        EXPECT_EQ(imgs[0]->GetAttribute(u"src"), u"file:///tmp/my%20pic.PNG");
-        EXPECT_EQ(imgs[1]->GetAttribute(u"src"), u"file:///tmp/b%26c%22d.jpg");
+        EXPECT_EQ(imgs[0]->GetAttribute(u"src"), u"file:///pics/my%20pic.PNG");
+        EXPECT_EQ(imgs[1]->GetAttribute(u"src"), u"file:///pics/b%26c%22d.jpg");
         for (TElement* i : imgs)
             EXPECT_EQ(i->GetAttribute(u"align"), plat::String(r.Align)) << r.X;
         EXPECT_EQ(f.Ed->History->Count(), 1);
