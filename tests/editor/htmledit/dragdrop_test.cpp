@@ -69,6 +69,8 @@ TEST(EditorDrop, DroppedMarkupIsCleanedAndLandsAtTheDropPoint)
     f.Show(u"<p>alpha beta</p><p>gamma</p>");
     const plat::String before = f.Html();
     const plat::TPoint p = PointAt(f, f.Text(u"alpha"), 7);
+    // What is selected stays: the drop does not replace it.
+    f.Ed->SelectAll();
     ASSERT_TRUE(f.Win().InjectDragEnter({ "text/plain", "text/html" }, p.X + 1, p.Y));
     ASSERT_TRUE(f.Win().InjectDrop(p.X + 1, p.Y,
         { { "text/plain", Bytes("plain") },
@@ -77,7 +79,7 @@ TEST(EditorDrop, DroppedMarkupIsCleanedAndLandsAtTheDropPoint)
                                   "<script>evil()</script><!--EndFragment-->out</body></html>")
                     + '\0' + "junk") } }));
     const std::string after = plat::StringToUTF8(f.Html());
-    EXPECT_NE(after.find("alpha&nbsp;<b>bold</b>beta"), std::string::npos) << after;
+    EXPECT_NE(after.find("<p>alpha&nbsp;<b>bold</b>beta</p><p>gamma</p>"), std::string::npos) << after;
     for (const char* gone : { "onclick", "script", "evil", "out", "plain", "junk" })
         EXPECT_EQ(after.find(gone), std::string::npos) << gone;
     EXPECT_EQ(f.Ed->History->Count(), 1);
