@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -190,6 +191,22 @@ TEST(EditorFormatting, APendingStyleGoesToTheTypedText)
         { "an empty paragraph's placeholder goes", u"<p>ab</p><p>\u00A0</p>", u"\u00A0", 1,
             [](TQzEditorTextStyle& s) { s.SetBold(true); }, u"<p>ab</p><p><b>xyz</b></p>" },
     };
+    // Chromium puts the typed run into the same markup; it keeps a plain
+    // space where we keep the blank after the run visible.
+    std::map<std::string, std::string> chromium;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_formatting.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            chromium[line.substr(0, tab)] = line.substr(tab + 1);
+    for (const char* name : { "bold", "bold and italic", "bold off inside bold" }) {
+        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const TCase& k) { return k.Name == std::string(name); });
+        ASSERT_NE(c, std::end(cases));
+        std::string ours = U8(c->Want);
+        for (size_t at; (at = ours.find("&nbsp;")) != std::string::npos;)
+            ours.replace(at, 6, " ");
+        EXPECT_EQ(chromium[std::string("pending ") + name], ours) << name;
+    }
     for (const TCase& c : cases) {
         TEditorFixture f;
         f.Show(c.Page);
