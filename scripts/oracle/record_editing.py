@@ -8,7 +8,9 @@ tests/data/editing/chromium_edits.txt, one case a line:
 name<TAB>blocks, where blocks are the body's children as tag:text joined
 by "|" (the text with no-break spaces as spaces, trimmed);
 tests/data/editing/chromium_formatting.txt for the inline formatting
-commands run over a selection: name<TAB>the body's inner HTML.
+commands run over a selection: name<TAB>the body's inner HTML; the same
+file holds the formats set at a collapsed caret and then typed (the
+pending cases), read back the same way.
 
 The inserted elements (rules, images) go to
 tests/data/editing/chromium_inserts.txt, name<TAB>tree, where the tree is
@@ -87,6 +89,36 @@ FORMAT_SCRIPT = r"""
   sel.removeAllRanges();
   sel.addRange(range);
   document.execCommand(cmd, false, null);
+  return document.body.innerHTML;
+})
+"""
+
+# name, body HTML, caret text, 1-based caret position, the commands run at
+# the collapsed caret, the text typed after them. Keep in step with
+# tests/editor/htmledit/formatting_test.cpp.
+PENDING_CASES = [
+    ("pending bold", "<p>ab. cd</p>", "ab", 4, ["bold"], "xyz"),
+    ("pending bold and italic", "<p>ab. cd</p>", "ab", 4, ["bold", "italic"], "xyz"),
+    ("pending bold off inside bold", "<p><b>ab. cd</b></p>", "ab", 4, ["bold"], "xyz"),
+]
+
+PENDING_SCRIPT = r"""
+(function (html, at, pos, cmds, typed) {
+  document.body.contentEditable = 'true';
+  document.body.innerHTML = html;
+  document.body.focus();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  let node = null;
+  while (walker.nextNode())
+    if (walker.currentNode.data.startsWith(at)) { node = walker.currentNode; break; }
+  const range = document.createRange();
+  range.setStart(node, pos - 1);
+  range.collapse(true);
+  const sel = window.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(range);
+  for (const c of cmds) document.execCommand(c, false, null);
+  for (const ch of typed) document.execCommand('insertText', false, ch);
   return document.body.innerHTML;
 })
 """
@@ -177,6 +209,9 @@ def main():
             args = ",".join(repr(x) if isinstance(x, str) else str(x)
                             for x in (html, start, start_pos, end, end_pos, cmd))
             formatted.append(name + "\t" + c.evaluate(FORMAT_SCRIPT + "(" + args + ")"))
+        for name, html, at, pos, cmds, typed in PENDING_CASES:
+            args = ",".join((repr(html), repr(at), str(pos), repr(cmds), repr(typed)))
+            formatted.append(name + "\t" + c.evaluate(PENDING_SCRIPT + "(" + args + ")"))
         inserts = []
         for name, html, at, pos, cmd, value in INSERT_CASES:
             args = ",".join(repr(x) if isinstance(x, str) else str(x) for x in (html, at, pos, cmd, value))

@@ -51,6 +51,7 @@ std::vector<TQzAutoreplaceItem> THtmlEditor::DefaultAutoreplaceList()
     add(u"* ", u" ", u"ul");
     add(u"1. ", u"\u00A0", u"ol");
     add(u"> ", u"  ", u"blockquote", u"type=\"cite\"");
+    add(u"---\r", u"", u"hr");
     return r;
 }
 
@@ -70,7 +71,11 @@ void THtmlEditor::RegisterAutoreplace(
 
 bool THtmlEditor::ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos, bool AtLineStart)
 {
-    if (!fCurrent || !fCurrent->IsText() || Pos < 1 || Pos > int32_t(Text.size()))
+    // Enter is not in the text: its carriage return counts as standing at
+    // Pos, where the caret may also be past the last character.
+    const bool enter = Key == u'\r';
+    fWordEndTookKey = false;
+    if (!fCurrent || !fCurrent->IsText() || Pos < 1 || Pos > int32_t(Text.size()) + (enter ? 1 : 0))
         return false;
     auto* text = static_cast<TTextElement*>(fCurrent);
     bool changed = false;
@@ -107,20 +112,23 @@ bool THtmlEditor::ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos,
     for (const TQzAutoreplaceItem& item : AutoreplaceList) {
         if (item.Key != Key || item.Template.empty())
             continue;
-        const int32_t len = int32_t(item.Template.size());
+        // The part of the template in Text: all of it, or for Enter all
+        // but its carriage return.
+        const int32_t len = int32_t(item.Template.size()) - (enter ? 1 : 0);
         if (!item.Block.empty() && !AtLineStart)
             continue;
         // Text up to and with the key.
-        if (Pos < len)
+        if (Pos - (enter ? 1 : 0) < len)
             continue;
-        const int32_t start = Pos - len;
-        if (!plat::SameTextASCII(plat::StringView(Text.data() + start, size_t(len)), item.Template)
-            && plat::LowerCase(plat::StringView(Text.data() + start, size_t(len))) != plat::LowerCase(item.Template))
+        const int32_t start = Pos - (enter ? 1 : 0) - len;
+        const plat::StringView typed(Text.data() + start, size_t(len));
+        const plat::StringView wanted(item.Template.data(), size_t(len));
+        if (!plat::SameTextASCII(typed, wanted) && plat::LowerCase(typed) != plat::LowerCase(wanted))
             continue;
         if (!item.Block.empty()) {
             // Block items only where the line holds nothing else, the caret
             // at its end.
-            if (Pos < int32_t(Text.size()))
+            if (Pos < int32_t(Text.size()) + (enter ? 1 : 0))
                 continue;
             bool blank = true;
             for (int32_t i = 0; i < start && blank; ++i)
@@ -151,6 +159,15 @@ bool THtmlEditor::ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos,
                 if (block && block->Tag() == u"li")
                     IncreaseIdent();
                 SetListStyle(item.Block, {});
+            } else if (item.Block == u"hr") {
+                // The rule stands for the line that Enter would have ended:
+                // the emptied line stays for the text after it.
+                if (Text.empty()) {
+                    Text = u"\u00A0";
+                    text->SetAndPrepareContent(Text);
+                }
+                AddHR();
+                fWordEndTookKey = true;
             } else if (item.Block == u"blockquote") {
                 if (!block || block->Tag() != u"blockquote")
                     IncreaseIdent();

@@ -254,6 +254,25 @@ TElement* THtmlEditor::AddLineBreak()
     return br;
 }
 
+bool THtmlEditor::EndWordBeforeEnter()
+{
+    auto* text = static_cast<TTextElement*>(fCurrent);
+    plat::String content = text->Content();
+    int32_t pos = Caret.CurrentChar;
+    if (!ProcessWordEnd(u'\r', content, pos, text->IsLineStart()))
+        return false;
+    // A link or a rule may have moved the caret to another text; the
+    // copy belongs to the text it was taken from.
+    if (text->Parent() && text->Content() != content)
+        text->SetAndPrepareContent(content);
+    if (fCurrent == text)
+        Caret.CurrentChar = std::max(1, pos);
+    Refresh(true);
+    if (fCurrent)
+        CarettoElement(fCurrent, Caret.CurrentChar, true, false);
+    return fWordEndTookKey;
+}
+
 void THtmlEditor::KeyEnter()
 {
     if (!fCurrent || !CanEditElement(fCurrent) || fCurrent->UpTo(u"xtemplate"))
@@ -279,6 +298,12 @@ void THtmlEditor::KeyEnter()
             AfterChange(this);
         return;
     }
+    if (!soft && fCurrent->IsText() && !fCurrent->IsLineBreak() && EndWordBeforeEnter()) {
+        if (AfterChange)
+            AfterChange(this);
+        return;
+    }
+    block = BlockOfCaret(fCurrent);
     if (!soft && block && IsSplitBlockTag(block->Tag()))
         SplitBlockAtCursor(true);
     else

@@ -537,6 +537,11 @@ private:
 
     // A typed high surrogate waiting for its low half (0: none).
     char16_t fLastSurrogate = 0;
+    // The last ProcessWordEnd did what its key asks for (Enter's rule).
+    bool fWordEndTookKey = false;
+    // Enter ends the word before the caret first; true when that already
+    // did all Enter does.
+    bool EndWordBeforeEnter();
     plat::String FPredictedWord, FPredictedTail;
     void DoAddChar(char16_t Key);
     void TypeWithPendingStyle(TTextElement* Text, const plat::String& S);

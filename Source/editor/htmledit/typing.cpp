@@ -5,6 +5,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/editops_p.h"
+#include "htmledit/editorstate.h"
 #include "htmledit/htmleditor.h"
 #include "qzeditcore/editservices.h"
 
@@ -207,12 +208,22 @@ void THtmlEditor::TypeWithPendingStyle(TTextElement* Text, const plat::String& S
     // A format asked for with nothing to apply it to: the character starts
     // a text of its own in that format. The step covers the block, as the
     // wrappers made or dissolved around the text may reach up to it.
+    const int steps = History->Count();
     DocChanged(editdetail::BlockAround(Text), eopOther);
     TTextElement* t = nullptr;
     const int32_t at = Caret.CurrentChar;
-    if (at <= 1 || Text->FirstChar() >= at)
+    if (at <= 1 || Text->FirstChar() >= at) {
         t = AddTextElement(Text, nullptr, S);
-    else if (at <= Text->LastChar()) {
+        // An empty block's placeholder gives way, as it does to plain
+        // typing, unless something else leans on it.
+        TElement* parent = Text->Parent();
+        bool alone = Text->Content() == u"\u00A0" && parent && parent->Count() == 2;
+        TElement* block = ElementCast(Text->NearestBlockParent());
+        for (TElement* e = parent; alone && e && e != block; e = e->Parent())
+            alone = e == parent || e->Count() <= 2;
+        if (alone)
+            RemoveElement(Text);
+    } else if (at <= Text->LastChar()) {
         TTextElement *left = nullptr, *right = nullptr;
         SplitTextAt(Text, at, left, right);
         t = right && right != Text ? AddTextElement(right, nullptr, S) : AddTextElement(nullptr, Text, S);
@@ -223,6 +234,14 @@ void THtmlEditor::TypeWithPendingStyle(TTextElement* Text, const plat::String& S
     FDoc->RecalcIndexes();
     ApplyPendingStyle(t);
     FDoc->RecalcStyles();
+    // The characters typed next continue this step: one undo takes the
+    // whole styled run away.
+    if (History->Count() > steps) {
+        TQzEditorState& st = *History->Stack.back();
+        st.Operation = eopTyping;
+        st.TextElement.Bind(Handles, t);
+        st.TextContent.clear();
+    }
 }
 
 void THtmlEditor::AddString(const plat::String& Str)

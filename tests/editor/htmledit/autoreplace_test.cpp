@@ -134,4 +134,63 @@ TEST(EditorAutoreplace, TypingGoesOnAfterTheNewLink)
     EXPECT_EQ(U8(Body(f)), "<p>ab http://x.org&nbsp;<a href=\"http://y.org\">http://y.org</a>&nbsp;z</p>\r\n");
 }
 
+// Enter ends the word before it: its carriage return completes templates
+// that end in one, and the first word of a line gets its capital. Undo
+// goes back step by step to the page as it was, byte for byte.
+TEST(EditorAutoreplace, EnterAtAWordsEnd)
+{
+    struct TRow {
+        const char* Name;
+        const char16_t* Page;
+        const char16_t* At;
+        int Pos;
+        bool Correction;
+        const char16_t* Want;
+        // The caret's text afterwards (its start) and position.
+        const char16_t* CaretAt;
+        int CaretPos;
+        // The steps that undo takes to give the page back.
+        int Steps;
+    } rows[] = {
+        { "a rule for a line of dashes", u"<p>ab</p><p>---</p>", u"---", 4, false,
+            u"<p>ab</p><hr/><p>&nbsp;</p>", u"\u00A0", 1, 1 },
+        { "the dashes at the page's start", u"<p>---</p>", u"---", 4, false, u"<hr/><p>&nbsp;</p>", u"\u00A0", 1, 1 },
+        { "dashes after other text split as ever", u"<p>ab ---</p>", u"ab", 7, false,
+            u"<p>ab ---</p><p>&nbsp;</p>", u"\u00A0", 1, 1 },
+        { "dashes before more text split as ever", u"<p>---x</p>", u"---", 4, false, u"<p>---</p><p>x</p>", u"x", 1,
+            1 },
+        { "a registered template ending in Enter", u"<p>ab brb</p>", u"ab", 7, false,
+            u"<p>ab be right back</p><p>&nbsp;</p>", u"\u00A0", 1, 2 },
+        { "the first word's capital", u"<p>hello</p>", u"hello", 6, true, u"<p>Hello</p><p>&nbsp;</p>", u"\u00A0",
+            1, 2 },
+        { "no capital without correction", u"<p>hello</p>", u"hello", 6, false, u"<p>hello</p><p>&nbsp;</p>",
+            u"\u00A0", 1, 1 },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(r.Page);
+        f.Ed->WordCorrection = r.Correction;
+        f.Ed->RegisterAutoreplace(u"brb\r", u"be right back");
+        f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+        const plat::String before = f.Html();
+        f.Win().KeyPress(u'\r');
+        EXPECT_EQ(U8(Body(f)), U8(plat::String(r.Want) + u"\r\n")) << r.Name;
+        EXPECT_EQ(U8(f.CurrentContent().substr(0, plat::String(r.CaretAt).size())), U8(r.CaretAt)) << r.Name;
+        EXPECT_EQ(f.Ed->Caret.CurrentChar, r.CaretPos) << r.Name;
+        EXPECT_EQ(f.Ed->History->Count(), r.Steps) << r.Name;
+        for (int i = 0; i < r.Steps; ++i)
+            f.Ed->Undo();
+        EXPECT_EQ(U8(f.Html()), U8(before)) << r.Name;
+    }
+
+    // A soft break ends no word.
+    TEditorFixture f;
+    f.Show(u"<p>---</p>");
+    f.Ed->CarettoElement(f.Text(u"---"), 4, true, false);
+    f.Host.Keys.insert(plat::vk::Shift);
+    f.Win().KeyPress(13);
+    f.Host.Keys.erase(plat::vk::Shift);
+    EXPECT_EQ(U8(Body(f)), "<p>---<br/>&nbsp;</p>\r\n");
+}
+
 } // namespace qz::test

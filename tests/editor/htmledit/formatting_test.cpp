@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -158,24 +160,85 @@ TEST(EditorFormatting, CtrlBOnAWordAndTheStyleTypingApplies)
     EXPECT_EQ(U8(Body(g)), "<p><i>alpha</i></p>\r\n");
 }
 
+// A format set where no word can take it waits for the next typing: the
+// typed characters go into one element of that format, and undo gives the
+// page back byte for byte.
 TEST(EditorFormatting, APendingStyleGoesToTheTypedText)
+{
+    struct TCase {
+        const char* Name;
+        const char16_t* Page;
+        // The caret: between a full stop and a blank no word can be selected.
+        const char16_t* At;
+        int Pos;
+        std::function<void(TQzEditorTextStyle&)> Set;
+        const char16_t* Want;
+    } cases[] = {
+        { "bold", u"<p>ab. cd</p>", u"ab", 4, [](TQzEditorTextStyle& s) { s.SetBold(true); },
+            u"<p>ab.<b>xyz</b>&nbsp;cd</p>" },
+        { "bold and italic", u"<p>ab. cd</p>", u"ab", 4,
+            [](TQzEditorTextStyle& s) { s.SetBold(true), s.SetItalic(true); }, u"<p>ab.<b><i>xyz</i></b>&nbsp;cd</p>" },
+        { "a font", u"<p>ab. cd</p>", u"ab", 4, [](TQzEditorTextStyle& s) { s.SetFontName(u"Courier"); },
+            u"<p>ab.<span style=\"font-family: 'Courier'\">xyz</span>&nbsp;cd</p>" },
+        { "a size", u"<p>ab. cd</p>", u"ab", 4, [](TQzEditorTextStyle& s) { s.SetFontSizeValue(20, muPX); },
+            u"<p>ab.<span style=\"font-size: 20px\">xyz</span>&nbsp;cd</p>" },
+        { "a colour", u"<p>ab. cd</p>", u"ab", 4, [](TQzEditorTextStyle& s) { s.SetColor(0xFFFF0000); },
+            u"<p>ab.<span style=\"color: #ff0000\">xyz</span>&nbsp;cd</p>" },
+        { "bold off inside bold", u"<p><b>ab. cd</b></p>", u"ab", 4, [](TQzEditorTextStyle& s) { s.SetBold(false); },
+            u"<p><b>ab.</b>xyz<b>&nbsp;cd</b></p>" },
+        { "at a text's end", u"<p>ab.</p>", u"ab", 4, [](TQzEditorTextStyle& s) { s.SetBold(true); },
+            u"<p>ab.<b>xyz</b></p>" },
+        { "an empty paragraph's placeholder goes", u"<p>ab</p><p>\u00A0</p>", u"\u00A0", 1,
+            [](TQzEditorTextStyle& s) { s.SetBold(true); }, u"<p>ab</p><p><b>xyz</b></p>" },
+    };
+    // Chromium puts the typed run into the same markup; it keeps a plain
+    // space where we keep the blank after the run visible.
+    std::map<std::string, std::string> chromium;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_formatting.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            chromium[line.substr(0, tab)] = line.substr(tab + 1);
+    for (const char* name : { "bold", "bold and italic", "bold off inside bold" }) {
+        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const TCase& k) { return k.Name == std::string(name); });
+        ASSERT_NE(c, std::end(cases));
+        std::string ours = U8(c->Want);
+        for (size_t at; (at = ours.find("&nbsp;")) != std::string::npos;)
+            ours.replace(at, 6, " ");
+        EXPECT_EQ(chromium[std::string("pending ") + name], ours) << name;
+    }
+    for (const TCase& c : cases) {
+        TEditorFixture f;
+        f.Show(c.Page);
+        f.Ed->CarettoElement(f.Text(c.At), c.Pos, true, false);
+        const plat::String before = f.Html();
+        c.Set(f.Ed->TextStyle);
+        EXPECT_TRUE(f.Ed->TextStyle.fStyleChanged) << c.Name;
+        EXPECT_EQ(U8(f.Html()), U8(before)) << c.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 0) << c.Name;
+        f.Win().TypeText(u"xyz");
+        EXPECT_EQ(U8(Body(f)), U8(plat::String(c.Want) + u"\r\n")) << c.Name;
+        EXPECT_TRUE(f.Text(u"xyz")) << c.Name << ": one text for the typed run";
+        EXPECT_EQ(f.CurrentContent(), u"xyz") << c.Name;
+        EXPECT_EQ(f.Ed->Caret.CurrentChar, 4) << c.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(U8(f.Html()), U8(before)) << c.Name;
+    }
+}
+
+// Moving the caret drops the format that waited for typing.
+TEST(EditorFormatting, ACaretMoveDropsThePendingStyle)
 {
     TEditorFixture f;
     f.Show(u"<p>ab. cd</p>");
-    // Between a full stop and a blank no word can be selected.
     f.Ed->CarettoElement(f.Text(u"ab"), 4, true, false);
-    const plat::String before = f.Html();
     f.Ed->TextStyle.SetBold(true);
-    EXPECT_TRUE(f.Ed->TextStyle.fStyleChanged);
-    EXPECT_TRUE(f.Ed->TextStyle.fBold);
-    EXPECT_EQ(f.Html(), before);
-    f.Win().TypeText(u"xy");
-    EXPECT_EQ(U8(Body(f)), "<p>ab.<b>xy</b>&nbsp;cd</p>\r\n");
-    // The new text's step, then the typing in it.
-    EXPECT_EQ(f.Ed->History->Count(), 2);
-    f.Ed->Undo();
-    f.Ed->Undo();
-    EXPECT_EQ(U8(f.Html()), U8(before));
+    f.Key(plat::vk::Right);
+    f.Key(plat::vk::Left);
+    EXPECT_FALSE(f.Ed->TextStyle.fStyleChanged);
+    EXPECT_FALSE(f.Ed->TextStyle.fBold);
+    f.Win().TypeText(u"x");
+    EXPECT_EQ(U8(Body(f)), "<p>ab.x cd</p>\r\n");
 }
 
 TEST(EditorFormatting, FontSizes)
