@@ -5,6 +5,7 @@
 #include "qzeditcontext/blockitems.h"
 #include "qzeditcontext/borderitems.h"
 #include "qzeditcontext/coloritems.h"
+#include "qzeditcontext/commanditems.h"
 #include "qzeditcontext/contextitem.h"
 #include "qzeditcontext/contextpanel.h"
 #include "qzeditcontext/fontitems.h"
