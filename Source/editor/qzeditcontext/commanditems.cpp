@@ -9,6 +9,7 @@
 #include "platform/core/streams.h"
 #include "qzcanvas/paint/image.h"
 #include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/emoji.h"
 #include "qzeditcore/editservices.h"
 
 namespace qz {
@@ -420,13 +421,15 @@ void TQzEditContextSmiles::OnSubmenuClick(TElement* Sender, plat::TMouseButton, 
     THtmlEditor& ed = Editor();
     if (TDocSelection* sel = ed.Selection())
         sel->Clear();
-    if (TElement* e = ed.AddImageAtCursor(bytes, {}, {}, u"width: 1em"))
+    // The pictures are PNG: embedded under their own media type.
+    if (TElement* e = ed.AddImageAtCursor(bytes, {}, u"png", u"width: 1em"))
         e->AddCSS(u"resize: none", true, 0);
     ed.Repaint();
 }
 
 plat::String TQzEditContextSmileList::Render()
 {
+    RegisterEmojiResources();
     plat::String s = u"<style>body {margin: 0; padding: 0; } .eclistbox {width: 30px; height: 30px; position: "
                      u"relative; border: none; padding: 5px; margin: 0}</style>";
     for (int n = kFirstSmile; n <= kLastSmile; ++n)

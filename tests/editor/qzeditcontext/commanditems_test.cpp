@@ -1,5 +1,6 @@
 #include "contexttest.h"
 #include "htmledit/editorstate.h"
+#include "platform/core/resources.h"
 #include "qzeditcore/editservices.h"
 
 namespace qz::test {
@@ -189,6 +190,55 @@ TEST(CommandItems, ImageFloatsAreOneStepAndMarkTheirButton)
     EXPECT_FALSE(f.ById(*f.Bar, u"imageleft")->HasClass(u"active"));
     EXPECT_EQ(f.Ed->History->Count(), 1);
     f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+} // namespace qz::test
+
+namespace qz::test {
+
+TEST(CommandItems, EachEmojiClickInsertsItsPictureOneEmWide)
+{
+    TToolbarFixture f;
+    f.Bar->Add(ItemClass<TQzEditContextSmiles>());
+    f.Ed->CarettoElement(f.Text(u"first"), 5, true, false);
+    f.Bar->Show(100, 100);
+    f.Click(*f.Bar, f.ById(*f.Bar, u"smiles"));
+    TQzEditContextPanel& sub = *f.Bar->GetItem(0)->Submenu();
+    ASSERT_TRUE(sub.Showing());
+    std::vector<TElement*> pictures;
+    for (TElement* e = sub.Document(); e; e = e->NextElement())
+        if (e->Tag() == u"img")
+            pictures.push_back(e);
+    ASSERT_EQ(pictures.size(), 42u);
+    // The pictures are real PNG resources.
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(plat::LoadResource(u"X63017", u"PNG", png));
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+
+    const plat::String before = f.Html();
+    sub.OnElementClick(pictures[0], plat::mbLeft, {});
+    sub.OnElementClick(pictures[41], plat::mbLeft, {});
+    EXPECT_TRUE(sub.Showing());
+    int inserted = 0;
+    for (TElement* e = &f.Doc(); e; e = e->NextElement())
+        if (e->Tag() == u"img") {
+            ++inserted;
+            const plat::String style = e->GetAttribute(u"style");
+            EXPECT_NE(style.find(u"width:1em"), plat::String::npos) << plat::StringToUTF8(f.Html());
+            EXPECT_NE(style.find(u"resize:none"), plat::String::npos) << plat::StringToUTF8(style);
+            // The picture's own bytes, embedded under their media type.
+            EXPECT_EQ(e->OuterHTML().find(u"src=\"data:image/png;base64,iVBORw0KGgo"), 5u)
+                << plat::StringToUTF8(e->OuterHTML().substr(0, 60));
+        }
+    EXPECT_EQ(inserted, 2);
+    // The body of the drop-down is no picture.
+    const plat::String two = f.Html();
+    sub.OnElementClick(sub.Document()->Body(), plat::mbLeft, {});
+    EXPECT_EQ(f.Html(), two);
+    while (f.Ed->History->Count())
+        f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
 }
 
