@@ -57,6 +57,9 @@ packages=(
   # Roboto: the font librsvg's reference pictures of the W3C SVG tests draw
   # their text in, which the SVG reftests map the suite's font to
   fonts-roboto-unhinted
+  # Noto Color Emoji: scripts/gen_emoji.py copies the editor's emoji
+  # pictures out of it
+  fonts-noto-color-emoji
   # GTK 3: the window host of the panel and the viewer; Xvfb, xauth,
   # xdotool, xclip and xwd: the window tests run on a virtual display and
   # drive it like a user

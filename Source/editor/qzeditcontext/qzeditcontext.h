@@ -3,9 +3,13 @@
 // lists preview a choice on the document.
 
 #include "qzeditcontext/blockitems.h"
+#include "qzeditcontext/borderitems.h"
 #include "qzeditcontext/coloritems.h"
+#include "qzeditcontext/commanditems.h"
 #include "qzeditcontext/contextitem.h"
 #include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/fontitems.h"
 #include "qzeditcontext/formatitems.h"
 #include "qzeditcontext/layoutitems.h"
+#include "qzeditcontext/listitems.h"
 #include "qzeditcontext/liveitem.h"

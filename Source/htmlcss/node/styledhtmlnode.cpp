@@ -495,7 +495,15 @@ void TStyledHTMLNode::AddVirtualCSS2(plat::StringView CSSName, plat::StringView 
 
 void TStyledHTMLNode::ClearCSS(plat::StringView PropName, bool UpdateStyleAttr)
 {
-    if (!SelfStyleSheet() || SelfStyleSheet()->ValuebyName(PropName).empty())
+    // A style attribute rewritten after presentational attributes holds
+    // more than one section; the property may be in any of them.
+    if (!SelfStyleSheet())
+        return;
+    bool found = false;
+    const auto& sections = SelfStyleSheet()->Sections();
+    for (int i = 0; i < sections.Count() && !found; ++i)
+        found = !sections[i]->ValuebyName(PropName).empty();
+    if (!found)
         return;
     SaveLastPropsOnce();
     UniqueSelfStyle();

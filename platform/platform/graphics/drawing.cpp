@@ -1040,6 +1040,10 @@ constexpr const char* kFontAliases = R"(<?xml version="1.0"?>
     <prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
   <alias binding="same"><family>Tahoma</family>
     <prefer><family>DejaVu Sans</family><family>Liberation Sans</family></prefer></alias>
+  <alias binding="same"><family>Verdana</family>
+    <prefer><family>DejaVu Sans</family><family>Liberation Sans</family></prefer></alias>
+  <alias binding="same"><family>Calibri</family>
+    <prefer><family>Carlito</family><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
   <alias binding="same"><family>Times New Roman</family>
     <prefer><family>Liberation Serif</family><family>DejaVu Serif</family></prefer></alias>
   <alias binding="same"><family>Times</family>
