@@ -78,6 +78,26 @@ QUIRKY_BODY = ("<div id=entry>%s<div><h2 id=h>Name</h2><p id=p>x</p></div></div>
 QUIRKY_PROBES = [{"id": i, "top": True} for i in ("entry", "h", "p", "t", "c", "k", "u")]
 
 
+# Lines of a page without a DOCTYPE take the strut (the block's own font
+# and line height) only when they hold text of the block itself: a term
+# made of code in a span, an image alone, code lines split by a break are
+# as high as what they hold; a blank between two codes brings the strut
+# back. With a DOCTYPE every line has it.
+STRUT_CSS = ("body { margin: 0; font: 20px/30px serif } div { margin: 0 } code { font: 10px/12px monospace }"
+             " i { display: inline-block; width: 10px; height: 10px }")
+STRUT_BODY = ("<div id=t><span><code>term</code></span></div><div id=b><code>a</code> <code>b</code></div>"
+              "<div id=i><i></i></div><div id=r><code>a</code><br><code>b</code></div>"
+              "<div id=e><code>a</code> </div>")
+STRUT_PROBES = [{"id": i, "height": True} for i in ("t", "b", "i", "r", "e")]
+
+
+def struts(name, doctype):
+    return {"name": name,
+            "files": {"page.html": "%s<html><head><style>%s</style></head><body>%s</body></html>"
+                                   % (doctype, STRUT_CSS, STRUT_BODY)},
+            "probes": STRUT_PROBES}
+
+
 def quirky(name, doctype, anchor):
     return {"name": name,
             "files": {"page.html": "%s<html><head><style>%s</style></head><body>%s</body></html>"
@@ -197,6 +217,8 @@ CASES = [
           {"id": "f", "top": True}, {"id": "f", "width": True}]),
     quirky("quirks mode: default margins at the top of the body and of cells", "", "<a name=top></a><div></div>"),
     quirky("a DOCTYPE keeps the default margins at the top", "<!DOCTYPE html>", ""),
+    struts("quirks mode: the strut only on lines with the block's own text", ""),
+    struts("a DOCTYPE gives every line the strut", "<!DOCTYPE html>"),
 ]
 
 MEASURE = """(() => {

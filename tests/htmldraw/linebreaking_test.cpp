@@ -160,12 +160,16 @@ TEST(LineBreaking, AbsoluteChildSitsAtTheBottomOfTheCurrentLine)
 
 TEST(LineBreaking, AtomicInlinesAreLaidOutAndWrapped)
 {
-    auto doc = LaidOut(u"<div id=d>aaa <span id=i style='display:inline-block; width:100px; height:30px'></span></div>");
+    const plat::String html = u"<div id=d>aaa <span id=i style='display:inline-block; width:100px; height:30px'></span></div>";
+    auto doc = LaidOut(u"<!DOCTYPE html>" + html);
     TFlow& f = BreakLines(*doc, "d", 150);
     EXPECT_EQ(LineTexts(f), (Lines { "aaa_", "[i]" }));
     EXPECT_FLOAT_EQ(ById(*doc, "i").CalcWidth(), 100);
     // Its baseline is its bottom edge: the line's strut hangs below it.
     EXPECT_FLOAT_EQ(f.Lines[1].Height, 34);
+    // Without a DOCTYPE a line with no text of the block has no strut.
+    auto quirky = LaidOut(html);
+    EXPECT_FLOAT_EQ(BreakLines(*quirky, "d", 150).Lines[1].Height, 30);
 }
 
 // Words cut anywhere, several in one text and again at a new width: the

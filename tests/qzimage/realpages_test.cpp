@@ -205,10 +205,10 @@ struct TPicturePage {
     std::vector<std::pair<const char*, const char*>> Scripted;
 };
 
-// The goal is 0.9 for every page. Below it still: the DocBook page (no
-// DOCTYPE), which now starts where Chromium's does (quirks mode drops its
-// first heading's default margin at the top of the body) but differs
-// further down.
+// The goal is 0.9 for every page. The DocBook page has no DOCTYPE: quirks
+// mode drops its first heading's default margin at the top of the body,
+// and its term lines (code in a span, no text of the term itself) are as
+// high as the code's font needs, without the paragraph's strut.
 const TPicturePage kPicturePages[] = {
     { "python-textwrap", "python3-doc/html/library/textwrap.html", 0.90,
         { { "the version menu beside the logo", "switchers.js fills its empty placeholder" },
@@ -218,7 +218,7 @@ const TPicturePage kPicturePages[] = {
         { { "the [-] box before the current page in the menu", "the theme's script adds the toggles" } } },
     { "gidocgen-secret-item", "libsecret-1/class.Item.html", 0.98,
         { { "the [-] buttons before each section heading", "main.js adds them to fold the sections" } } },
-    { "docbook-xsltproc", "libxslt1-dev/html/xsltproc.html", 0.86, {} },
+    { "docbook-xsltproc", "libxslt1-dev/html/xsltproc.html", 0.91, {} },
 };
 
 class PagePictures : public testing::TestWithParam<TPicturePage> {};

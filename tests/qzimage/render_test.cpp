@@ -138,7 +138,9 @@ TEST(RenderView, StyledWordsInsideARunKeepTheirFace)
 {
     for (const char16_t* tag : { u"b", u"i" }) {
         const plat::String t(tag);
-        const plat::String html = u"<html><body style=\"margin:0;font:24px/30px 'DejaVu Sans'\">"
+        // (A DOCTYPE: the reference line holds no text of the block, which
+        // in quirks mode leaves the block's strut out of it.)
+        const plat::String html = u"<!DOCTYPE html><html><body style=\"margin:0;font:24px/30px 'DejaVu Sans'\">"
                                   u"<div>Hello <" + t + u">word</" + t + u"></div>"
                                   u"<div><span style=\"visibility:hidden\">Hello </span><" + t + u">word</" + t + u"></div>"
                                   u"<div>Hello <span>word</span></div></body></html>";

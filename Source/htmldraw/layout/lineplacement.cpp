@@ -28,6 +28,7 @@ TLineLooks::TLineLooks(TElement& AOwner)
     , TabInterval(OS && OS->Present(cspTabInterval))
     , OwnerLineHeight(AOwner.SelfFlow && AOwner.SelfFlow->Owner == &AOwner ? AOwner.SelfFlow->OwnerLineHeight()
                                                                              : LineHeightInPixels(&AOwner))
+    , QuirkyStrut(AOwner.Document && AOwner.Document->QuirksMode())
     , Owner(AOwner)
 {
 }
@@ -178,6 +179,11 @@ private:
     bool HasContent = false;
     bool HasText = false;
     bool HasAtomic = false;
+    // Text of the owner itself is on the line (quirks mode asks), and a
+    // collapsible blank of its own waits for what follows it.
+    bool OwnText = false;
+    bool OwnBlankPending = false;
+    void NoteOwnText(TQzLineBlock* B, bool Content);
     bool RTLBase = false;
     TQzLineBlock* RunStart = nullptr;
     float LastTabEnd = -1;
@@ -356,6 +362,8 @@ void TLinePlacer::HorizontalPass()
                 HasAtomic = true;
             if (!HasText && b->IsText() && (!b->Has(trfBlank) || KeepsLineBreaks(WhiteSpaceOf(b))))
                 HasText = true;
+            if (Looks.QuirkyStrut && !OwnText)
+                NoteOwnText(b, b->IsLineBreak() || !(b->Has(trfBlank) || b->Has(trfInlineEnd)));
             TrackBidi(b, base, against);
         }
         if (b->E && !b->Has(trfHidden))
@@ -377,6 +385,25 @@ void TLinePlacer::HorizontalPass()
     }
     F.CurX = std::abs(F.CurX);
     L().Width = PixelsToInt(std::ceil(F.CurX));
+}
+
+// Quirks mode leaves the strut out of a line that holds no text of the
+// owner itself, as browsers do: a term line made of a code element inside
+// a span is as high as the code's font needs, an image alone on a line
+// leaves no room for descenders below it. A blank of the owner's counts
+// when it stays (kept by white-space, or between two things on the line);
+// one that ends the line is dropped.
+void TLinePlacer::NoteOwnText(TQzLineBlock* B, bool Content)
+{
+    if (B->IsText() && B->E && B->E->Style() == OS) {
+        if (!B->Has(trfBlank) || KeepsBlanks(WhiteSpaceOf(B)))
+            OwnText = true;
+        else if (HasContent)
+            OwnBlankPending = true;
+        return;
+    }
+    if (Content && OwnBlankPending)
+        OwnText = true;
 }
 
 // The ascent and descent of the line from its inline boxes: the strut (the
@@ -404,6 +431,10 @@ void TLinePlacer::Gauge(TQzLineBlock* B)
 {
     const bool keptBlank = B->IsText() && B->Has(trfBlank) && KeepsBlanks(WhiteSpaceOf(B));
     if ((B->Has(trfBlank) || B->IsInlineMarker()) && !B->IsLineBreak() && !keptBlank)
+        return;
+    // In quirks mode a line break after other boxes of the line adds no
+    // height of its own, like the strut it stands for.
+    if (Looks.QuirkyStrut && B->IsLineBreak() && (GaugeA > 0 || GaugeD > 0 || GaugeInner > 0))
         return;
     const bool text = B->IsText() || B->IsLineBreak();
     const TQzBlockSize size = B->Size();
@@ -448,7 +479,8 @@ void TLinePlacer::Gauge(TQzLineBlock* B)
 
 void TLinePlacer::InlineBoxMetrics()
 {
-    if (TQzFont* f = Looks.StrutFont()) {
+    TQzFont* f = Looks.QuirkyStrut && !OwnText ? nullptr : Looks.StrutFont();
+    if (f) {
         const float px = Looks.OwnerLineHeight;
         Leaded(f->Ascent, f->Descent, px > 0 ? px : f->Ascent + f->Descent);
     }
