@@ -167,9 +167,17 @@ TEST(LineBreaking, AtomicInlinesAreLaidOutAndWrapped)
     EXPECT_FLOAT_EQ(ById(*doc, "i").CalcWidth(), 100);
     // Its baseline is its bottom edge: the line's strut hangs below it.
     EXPECT_FLOAT_EQ(f.Lines[1].Height, 34);
-    // Without a DOCTYPE a line with no text of the block has no strut.
-    auto quirky = LaidOut(html);
-    EXPECT_FLOAT_EQ(BreakLines(*quirky, "d", 150).Lines[1].Height, 30);
+    // Without a DOCTYPE, on a page read as a browser reads it, a line with
+    // no text of the block has no strut; a document of the library's own
+    // keeps it.
+    auto own = LaidOut(html);
+    EXPECT_FLOAT_EQ(BreakLines(*own, "d", 150).Lines[1].Height, 34);
+    auto browser = std::make_unique<TQzDocument>(MeasureClass());
+    browser->ParseDefaultStyles(u"");
+    browser->ParseStyles(BoxFontCss());
+    browser->Parse(html);
+    BoxPass(*browser, 800);
+    EXPECT_FLOAT_EQ(BreakLines(*browser, "d", 150).Lines[1].Height, 30);
 }
 
 // Words cut anywhere, several in one text and again at a new width: the

@@ -224,8 +224,10 @@ public:
     void ParseDefaultStyles(const plat::String& StyleText);
     // Set by ParseDefaultStyles: the page is read as a browser reads it,
     // where text in the monospace family named alone inherits 13/16 of
-    // its parent's size (13 px in 16 px text).
-    bool BrowserFontSizes = false;
+    // its parent's size (13 px in 16 px text) and, in quirks mode, a line
+    // with no text of its block leaves the block's strut out. A document
+    // written for the library keeps the library's lines.
+    bool BrowserPage = false;
     void ResetStyle() override;
     // Renumbers stale indexes, then restyles the whole document.
     void RecalcStyles();

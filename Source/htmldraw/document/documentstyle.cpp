@@ -198,7 +198,7 @@ void TQzDocument::ParseStyles(const plat::String& StyleText)
 void TQzDocument::ParseDefaultStyles(const plat::String& StyleText)
 {
     Styles->Parse(StyleText, CSSDefaultSheetSetWeight, false);
-    BrowserFontSizes = true;
+    BrowserPage = true;
 }
 
 void TQzDocument::ResetStyle()

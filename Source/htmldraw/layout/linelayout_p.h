@@ -58,8 +58,9 @@ public:
     const bool TabInterval;
     // LineHeightInPixels of the owner.
     const float OwnerLineHeight;
-    // The owner's document renders in quirks mode: a line gets the strut
-    // only when it holds text of the owner itself.
+    // The owner's document is a page read as a browser reads it, in quirks
+    // mode: a line gets the strut only when it holds text of the owner
+    // itself.
     const bool QuirkyStrut;
 
     // OS->GetFont(), with the font left in the state that call leaves it.

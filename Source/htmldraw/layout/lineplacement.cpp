@@ -28,7 +28,7 @@ TLineLooks::TLineLooks(TElement& AOwner)
     , TabInterval(OS && OS->Present(cspTabInterval))
     , OwnerLineHeight(AOwner.SelfFlow && AOwner.SelfFlow->Owner == &AOwner ? AOwner.SelfFlow->OwnerLineHeight()
                                                                              : LineHeightInPixels(&AOwner))
-    , QuirkyStrut(AOwner.Document && AOwner.Document->QuirksMode())
+    , QuirkyStrut(AOwner.Document && AOwner.Document->QuirksMode() && AOwner.Document->BrowserPage)
     , Owner(AOwner)
 {
 }

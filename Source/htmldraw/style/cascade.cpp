@@ -814,7 +814,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
             S.KeywordFontSize = SizeKeyword(*own, parentKeyword);
         else
             S.KeywordFontSize = parentKeyword;
-        if (!Document || !Document->BrowserFontSizes || !up || own || S.FindOwnProp(cspFont) || !up->KeywordFontSize)
+        if (!Document || !Document->BrowserPage || !up || own || S.FindOwnProp(cspFont) || !up->KeywordFontSize)
             return;
         const bool mono = MonospaceAlone(S), parentMono = MonospaceAlone(*up);
         if (mono != parentMono)
