@@ -102,8 +102,9 @@ PENDING_CASES = [
     ("pending bold off inside bold", "<p><b>ab. cd</b></p>", "ab", 4, ["bold"], "xyz"),
 ]
 
-PENDING_SCRIPT = r"""
-(function (html, at, pos, cmds, typed) {
+# The body holds the case's HTML, editable and focused, with the caret in
+# the first text that starts with `at`, before its character `pos` (from 1).
+CARET_AT = r"""
   document.body.contentEditable = 'true';
   document.body.innerHTML = html;
   document.body.focus();
@@ -117,6 +118,9 @@ PENDING_SCRIPT = r"""
   const sel = window.getSelection();
   sel.removeAllRanges();
   sel.addRange(range);
+"""
+
+PENDING_SCRIPT = "(function (html, at, pos, cmds, typed) {" + CARET_AT + r"""
   for (const c of cmds) document.execCommand(c, false, null);
   for (const ch of typed) document.execCommand('insertText', false, ch);
   return document.body.innerHTML;
@@ -134,21 +138,7 @@ INSERT_CASES = [
     ("image at a text's end", "<p>ab</p>", "ab", 3, "insertImage", "p.png"),
 ]
 
-TREE_SCRIPT = r"""
-(function (html, at, pos, cmd, value) {
-  document.body.contentEditable = 'true';
-  document.body.innerHTML = html;
-  document.body.focus();
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  let node = null;
-  while (walker.nextNode())
-    if (walker.currentNode.data.startsWith(at)) { node = walker.currentNode; break; }
-  const range = document.createRange();
-  range.setStart(node, pos - 1);
-  range.collapse(true);
-  const sel = window.getSelection();
-  sel.removeAllRanges();
-  sel.addRange(range);
+TREE_SCRIPT = "(function (html, at, pos, cmd, value) {" + CARET_AT + r"""
   document.execCommand(cmd, false, value);
   function tree(n) {
     let s = '';
@@ -166,21 +156,7 @@ TREE_SCRIPT = r"""
 })
 """
 
-SCRIPT = r"""
-(function (html, at, pos, cmd, value) {
-  document.body.contentEditable = 'true';
-  document.body.innerHTML = html;
-  document.body.focus();
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  let node = null;
-  while (walker.nextNode())
-    if (walker.currentNode.data.startsWith(at)) { node = walker.currentNode; break; }
-  const range = document.createRange();
-  range.setStart(node, pos - 1);
-  range.collapse(true);
-  const sel = window.getSelection();
-  sel.removeAllRanges();
-  sel.addRange(range);
+SCRIPT = "(function (html, at, pos, cmd, value) {" + CARET_AT + r"""
   if (cmd === 'insertHTML' && at === 'a' && pos === 2) {
     // The empty paragraph after the text.
     range.setStart(document.body.lastChild, 0);
