@@ -14,6 +14,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/core/datetime.h"
 #include "platform/core/objhandle.h"
 #include "platform/core/variant.h"
 
@@ -270,4 +271,13 @@ TEST(Variant, ObjectReferencesAreHandlesThatGoStale)
     EXPECT_EQ(v.ObjectOrNil(), nullptr);
     EXPECT_EQ(w.ObjectOrNil(), n);
     delete n;
+}
+
+TEST(Variant, DatesAsTextShowTheirTimeOnlyWhenThereIsOne)
+{
+    using plat::Variant;
+    const plat::TDateTime day = plat::EncodeDate(2026, 3, 7);
+    EXPECT_EQ(plat::StringToUTF8(Variant::FromDate(day).AsString()), "2026-03-07");
+    EXPECT_EQ(plat::StringToUTF8(Variant::FromDate(day + plat::EncodeTime(9, 5, 4, 0)).AsString()),
+        "2026-03-07 09:05:04");
 }

@@ -2,6 +2,7 @@
 // An editor on the headless host holding a page, focused, with the
 // animation thread kept still: what every editor benchmark starts from.
 
+#include <cstdint>
 #include <memory>
 
 #include "htmlani/animationthread.h"
@@ -32,6 +33,18 @@ struct TEditorHost {
         Ed->SetParent(Form.get());
         Host.ProcessMessages();
         Ed->Window()->SetFocus();
+    }
+    // The first text of a paragraph past the middle of the page (by element
+    // count); nil on a page without one.
+    qz::TElement* MiddleParagraphText()
+    {
+        int64_t n = 0, i = 0;
+        for (qz::TElement* e = Ed->Document(); e; e = e->NextElement())
+            ++n;
+        for (qz::TElement* e = Ed->Document(); e; e = e->NextElement())
+            if (++i > n / 2 && e->IsText() && !e->IsLineBreak() && e->Parent()->Tag() == u"p")
+                return e;
+        return nullptr;
     }
 };
 

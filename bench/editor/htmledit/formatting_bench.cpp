@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "editorhost.h"
 #include "generated_document.h"
-#include "htmlani/animationthread.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/htmledit.h"
@@ -18,28 +18,10 @@ namespace {
 
 using namespace qz;
 
-class TStill : public TBaseAnimationThread {
-protected:
-    bool AnimateDocument(plat::TObject*, int, bool&) override { return false; }
-    void RepaintDocument(plat::TObject*) override { }
-};
-
-struct TPage {
-    plat::THeadlessHost Host;
-    TStill Thread;
-    TAnimationThreadOverride Use { &Thread };
-    std::unique_ptr<plat::IHostWindow> Form;
-    std::unique_ptr<THtmlEditor> Ed;
-
+struct TPage : qzbench::TEditorHost {
     explicit TPage(size_t Bytes)
+        : TEditorHost(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)))
     {
-        Form = Host.CreateWindow(nullptr, 1024, 768);
-        Ed = std::make_unique<THtmlEditor>(&Host);
-        Ed->SetBounds(1024, 768);
-        Ed->HTML().SetText(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)));
-        Ed->SetParent(Form.get());
-        Host.ProcessMessages();
-        Ed->Window()->SetFocus();
     }
     // Selects Words words of plain paragraph text from the middle of the
     // page on; false when the page has fewer.
@@ -47,16 +29,7 @@ struct TPage {
     {
         TDocSelection& sel = *Ed->Selection();
         sel.Clear();
-        TElement* mid = nullptr;
-        int64_t n = 0;
-        for (TElement* e = Ed->Document(); e; e = e->NextElement())
-            ++n;
-        int64_t i = 0;
-        for (TElement* e = Ed->Document(); e; e = e->NextElement())
-            if (++i > n / 2 && e->IsText() && !e->IsLineBreak() && e->Parent()->Tag() == u"p") {
-                mid = e;
-                break;
-            }
+        TElement* mid = MiddleParagraphText();
         if (!mid)
             return false;
         int64_t words = 0;

@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "../htmledit/editorhost.h"
 #include "generated_document.h"
-#include "htmlani/animationthread.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/htmledit.h"
@@ -21,18 +21,12 @@ namespace {
 
 using namespace qz;
 
-class TStill : public TBaseAnimationThread {
-protected:
-    bool AnimateDocument(plat::TObject*, int, bool&) override { return false; }
-    void RepaintDocument(plat::TObject*) override { }
+// The panel's shared parts are started before the editor is made.
+struct TStarted {
+    TStarted() { QzHtmlPanelEnsureStarted(); }
 };
 
-struct TPage {
-    plat::THeadlessHost Host;
-    TStill Thread;
-    TAnimationThreadOverride Use { &Thread };
-    std::unique_ptr<plat::IHostWindow> Form;
-    std::unique_ptr<THtmlEditor> Ed;
+struct TPage : TStarted, qzbench::TEditorHost {
     std::unique_ptr<TQzEditContextPanel> Bar;
     TElement* Word = nullptr;
     // A restore parses the word's block anew: the word is found again by
@@ -40,21 +34,9 @@ struct TPage {
     std::vector<int> WordPath;
 
     explicit TPage(size_t Bytes)
+        : TEditorHost(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)))
     {
-        QzHtmlPanelEnsureStarted();
-        Form = Host.CreateWindow(nullptr, 1024, 768);
-        Ed = std::make_unique<THtmlEditor>(&Host);
-        Ed->SetBounds(1024, 768);
-        Ed->HTML().SetText(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)));
-        Ed->SetParent(Form.get());
-        Host.ProcessMessages();
-        Ed->Window()->SetFocus();
-        int64_t n = 0, i = 0;
-        for (TElement* e = Ed->Document(); e; e = e->NextElement())
-            ++n;
-        for (TElement* e = Ed->Document(); e && !Word; e = e->NextElement())
-            if (++i > n / 2 && e->IsText() && !e->IsLineBreak() && e->Parent()->Tag() == u"p")
-                Word = e;
+        Word = MiddleParagraphText();
         if (Word)
             WordPath = QzNodePath(Word);
         Bar = std::make_unique<TQzEditContextPanel>(Ed.get(), nullptr, &Host);

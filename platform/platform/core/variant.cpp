@@ -399,8 +399,16 @@ String DateText(double d)
     DecodeDate(d, y, m, day);
     String r = IntToStr(y) + u"-" + Pad2(m) + u"-" + Pad2(day);
     DecodeTime(d, h, n, s, ms);
-    if (h || n || s)
-        r += u" " + Pad2(h) + u":" + Pad2(n) + u":" + Pad2(s);
+    if (h || n || s) {
+        // Appended piece by piece: GCC 12 at -O2 takes the temporaries of
+        // one long sum for overlapping copies (-Wrestrict).
+        r += u' ';
+        r += Pad2(h);
+        r += u':';
+        r += Pad2(n);
+        r += u':';
+        r += Pad2(s);
+    }
     return r;
 }
 
