@@ -45,7 +45,8 @@ TQzFloatPlacement PlaceFloatWindow(const TQzFloatPlacementInput& In)
             r.Animation = fwaSlideUp;
     }
     const int fh = int(std::lround(std::min(mh * 0.5 - FloatScaled(26, In.DPI), double(sdh + 2))));
-    if (fh < sdh)
+    r.VerticalBar = fh < sdh;
+    if (r.VerticalBar)
         w += 20; // room for the vertical scroll bar
     if (In.FollowCursor) {
         const int cx = In.Cursor.X, cy = In.Cursor.Y;
@@ -275,6 +276,11 @@ TQzFloatWindowAnimation TQzFloatWindow::UpdateBounds(TQzFloatWindowAnimation Ani
     F->SetPosition(r.X, r.Y);
     F->SetSize(r.Width, r.Height);
     P->SetBounds(r.Width, r.Height);
+    // The window is made one pixel high, so the panel's first layout gave
+    // it a bar; kept, the bar would take from the width measured without
+    // it, and the last item of a line would wrap.
+    if (!r.VerticalBar)
+        P->DropVerticalBar();
     d.OnSizeChanged = [this](plat::TObject*) { SizeChanged(); };
     return r.Animation;
 }

@@ -40,6 +40,8 @@ struct TQzFloatPlacementInput {
 struct TQzFloatPlacement {
     int X = 0, Y = 0, Width = 0, Height = 0;
     TQzFloatWindowAnimation Animation = fwaNone;
+    // The content is taller than the window: the panel shows its bar.
+    bool VerticalBar = false;
     bool operator==(const TQzFloatPlacement&) const = default;
 };
 TQzFloatPlacement PlaceFloatWindow(const TQzFloatPlacementInput& In);

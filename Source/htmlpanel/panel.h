@@ -235,6 +235,9 @@ public:
     void PageDown() { Scroll(0, float(FHeight), true); }
     void PageUp() { Scroll(0, -float(FHeight), true); }
     void UpdateScrollBars();
+    // Hides the vertical bar and scrolls to the top, for a view about to be
+    // sized to its content; the next layout shows the bar again if needed.
+    void DropVerticalBar();
     void ScrollIntoView(TElement* E);
     void ScrollIntoCenter(TElement* E);
     void ScrollIntoTop(TElement* E);

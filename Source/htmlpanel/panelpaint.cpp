@@ -272,6 +272,17 @@ void TQzPanel::UpdateScrollBars()
     }
 }
 
+void TQzPanel::DropVerticalBar()
+{
+    if (!FDoc || !FWindow || !FWindow->HasScrollBar(true))
+        return;
+    if (OffsetY != 0)
+        Scroll(0, -float(OffsetY), false);
+    plat::TScrollInfo si;
+    si.Page = std::max(1, ClientHeight());
+    FWindow->SetScrollInfo(true, si);
+}
+
 void TQzPanel::HandleScrollBar(bool Vertical, plat::TScrollCode Code, int32_t TrackPos)
 {
     if (!FWindow || !FWindow->HasScrollBar(Vertical))

@@ -305,3 +305,26 @@ TEST(ContextPanel, DockedToolbarHoldsItsDocumentInAHiddenWindow)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+// The window starts one pixel high, so the first layout showed a scroll
+// bar; the content's width was measured without it, and the last button
+// (one whose content is an absolutely placed swatch) wrapped below.
+TEST(ContextPanel, AToolbarSizedToItsContentKeepsItsButtonsOnOneLine)
+{
+    TToolbarFixture f;
+    f.Bar->Add(ItemClass<TQzEditContexBold>())
+        .Add(ItemClass<TQzEditContextItalic>())
+        .Add(ItemClass<TQzEditContextSpace>())
+        .Add(ItemClass<TQzEditContextTextColor>())
+        .Add(ItemClass<TQzEditContextBGColor>());
+    f.Bar->Show(100, 100);
+    TElement* first = f.ById(*f.Bar, u"bold");
+    TElement* last = f.ById(*f.Bar, u"bgcolor");
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(last->BorderRect().Top + last->RealTop(), first->BorderRect().Top + first->RealTop());
+    EXPECT_GT(last->BorderRect().Left + last->RealLeft(), first->BorderRect().Left + first->RealLeft());
+}
+
+} // namespace qz::test
