@@ -113,6 +113,23 @@ TEST(StyledNodeAttributes, ARepeatedAttributeKeepsOneDeclaration)
     EXPECT_EQ(U8(e.VirtualSelfStyle()), "height:5;width:60;");
 }
 
+// Presentational attributes make a section of their own before the style
+// attribute's: a property is cleared from whichever holds it.
+TEST(StyledNodeOwnStyle, ClearCSSFindsThePropertyInAnyOfTheSections)
+{
+    TTestStyled e;
+    e.SetTag(u"img");
+    e.SetAttribute(u"width", u"50");
+    e.SetAttribute(u"style", u"float:left; margin:1px");
+    e.AddCSS(u"color:red", true, 0);
+    ASSERT_GT(e.SelfStyleSheet()->Sections().Count(), 1);
+    e.ClearCSS(u"float", true);
+    EXPECT_TRUE(e.SelfStyleSheet()->ValuebyName(u"float").empty());
+    EXPECT_EQ(U8(e.GetAttribute(u"style")).find("float"), std::string::npos) << U8(e.GetAttribute(u"style"));
+    EXPECT_NE(U8(e.GetAttribute(u"style")).find("margin"), std::string::npos);
+    EXPECT_FALSE(e.SelfStyleSheet()->ValuebyName(u"width").empty());
+}
+
 TEST(StyledNodeOwnStyle, AddCSSKeepsTheStyleAttribute)
 {
     TTestStyled e;
