@@ -24,7 +24,10 @@ struct TUnitState {
 
 TUnitState& State()
 {
-    static TUnitState state;
+    // Never destroyed: a document a program keeps in a static object goes
+    // at exit after this unit's statics, and still asks for the settings
+    // object (a destroyed mutex there hung the exit).
+    static TUnitState& state = *new TUnitState;
     return state;
 }
 

@@ -64,7 +64,9 @@ struct TPage : TStarted, qzbench::TEditorHost {
 
 TPage& Page(int MB)
 {
-    static std::map<int, std::unique_ptr<TPage>> pages;
+    // Kept to the end: pages freed at exit would go after the panel
+    // library's own statics.
+    static auto& pages = *new std::map<int, std::unique_ptr<TPage>>;
     auto& p = pages[MB];
     if (!p)
         p = std::make_unique<TPage>(size_t(MB) << 20);
