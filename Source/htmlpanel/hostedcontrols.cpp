@@ -162,6 +162,11 @@ public:
     void SetStyle(TQzComboStyle Value) override { FStyle = Value, FC->SetReadOnly(Value == csDropDownList); }
     bool Bevel() const override { return FBevel; }
     void SetBevel(bool Value) override { FBevel = Value; }
+    int ButtonRoom() const override
+    {
+        const int w = FC->ChromeWidth();
+        return w > 0 ? w : IQzComboBox::ButtonRoom();
+    }
 
 private:
     std::vector<plat::String> FItems;

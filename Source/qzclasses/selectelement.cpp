@@ -284,7 +284,11 @@ void TSelectElement::AdjustWidth()
     const auto scaled = [&](float V) {
         return Document && Document->Surface ? Document->Surface->Scale(V) : RoundInt(V);
     };
-    int w = scaled(float(FMaxItemWidth + 24));
+    // A toolkit's combo takes more than the platform's 24 pixels for its
+    // button and the padding of its entry; the widest item must still show.
+    const auto* combo = dynamic_cast<const IQzComboBox*>(c);
+    const int room = combo ? combo->ButtonRoom() : 24;
+    int w = room == 24 ? scaled(float(FMaxItemWidth + 24)) : scaled(float(FMaxItemWidth)) + room;
     // The limit counts when it is no percentage or the container's width is
     // known (else MaxWidth has no limit).
     const float maxW = MaxWidth();

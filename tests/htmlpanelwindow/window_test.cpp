@@ -483,9 +483,7 @@ TEST_F(PanelWindow, HostedFieldsShowAsTheSameWidgetDrawnAlone)
     int compared = 0;
     for (GList* l = kids; l; l = l->next) {
         GtkWidget* w = GTK_WIDGET(l->data);
-        // Not yet the drop-down: its entry, narrower than its text, shows
-        // the text's start on the screen and none drawn alone.
-        if (!gtk_widget_get_visible(w) || GTK_IS_COMBO_BOX(w))
+        if (!gtk_widget_get_visible(w))
             continue;
         GtkAllocation a {};
         gtk_widget_get_allocation(w, &a);
@@ -501,5 +499,5 @@ TEST_F(PanelWindow, HostedFieldsShowAsTheSameWidgetDrawnAlone)
         ++compared;
     }
     g_list_free(kids);
-    EXPECT_EQ(compared, 3);
+    EXPECT_EQ(compared, 4);
 }

@@ -43,6 +43,9 @@ public:
     // The raised edge the platform draws inside the frame.
     virtual bool Bevel() const = 0;
     virtual void SetBevel(bool Value) = 0;
+    // What the field needs beside its widest item's text, in pixels: its
+    // frame and button (the platform's 24 where the control cannot say).
+    virtual int ButtonRoom() const { return 24; }
 };
 
 enum TQzOwnerDrawFlag : uint8_t { odSelected, odFocused };

@@ -198,6 +198,9 @@ public:
     virtual void SetItems(const std::vector<String>& Items) = 0;
     virtual int ItemIndex() const = 0;
     virtual void SetItemIndex(int Value) = 0;
+    // The width the control takes beyond the text it shows (frame, padding,
+    // a combo's button), in pixels; 0 where the host cannot say.
+    virtual int ChromeWidth() const { return 0; }
 
     // Raised for the user's changes and the program's alike.
     std::function<void()> OnChange, OnEnter, OnExit, OnClick;

@@ -204,6 +204,7 @@ public:
         if (GTK_IS_COMBO_BOX(FOuter))
             gtk_combo_box_set_active(GTK_COMBO_BOX(FOuter), Value);
     }
+    int ChromeWidth() const override;
 
     GtkWidget* FOuter = nullptr; // what the layout holds
     GtkWidget* FFocus = nullptr; // what takes the keys
@@ -1621,6 +1622,32 @@ void TGtkControl::SetBounds(const TRect& R)
         return;
     gtk_widget_set_size_request(FOuter, std::max(R.Width(), 1), std::max(R.Height(), 1));
     gtk_layout_move(GTK_LAYOUT(Window->FLayout), FOuter, R.Left, R.Top);
+}
+
+int TGtkControl::ChromeWidth() const
+{
+    if (!GTK_IS_COMBO_BOX(FOuter) || !GTK_IS_ENTRY(FFocus))
+        return 0;
+    // The combo's own least width, without the page's size: its entry
+    // asks for one character (width_chars 1), so what is left is the
+    // entry's padding and frame and the button.
+    // A hidden widget asks for nothing: it is shown for the question only
+    // (nothing draws before the main loop runs again).
+    int reqW = -1, reqH = -1;
+    gtk_widget_get_size_request(FOuter, &reqW, &reqH);
+    const bool shown = gtk_widget_get_visible(FOuter);
+    gtk_widget_set_visible(FOuter, true);
+    gtk_widget_set_size_request(FOuter, -1, -1);
+    int least = 0;
+    gtk_widget_get_preferred_width(FOuter, &least, nullptr);
+    gtk_widget_set_size_request(FOuter, reqW, reqH);
+    gtk_widget_set_visible(FOuter, shown);
+    // As the entry measures a character.
+    PangoFontMetrics* m = pango_context_get_metrics(gtk_widget_get_pango_context(FFocus), nullptr, nullptr);
+    const int ch = PANGO_PIXELS_CEIL(std::max(
+        pango_font_metrics_get_approximate_char_width(m), pango_font_metrics_get_approximate_digit_width(m)));
+    pango_font_metrics_unref(m);
+    return std::max(0, least - ch);
 }
 
 String TGtkControl::Text() const
