@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "htmlcss/selector/csspseudo.h"
 #include "htmlcss/sheet/cssstylesheet.h"
@@ -542,7 +543,7 @@ bool InCellMode(plat::TObject* E)
 {
     auto* ed = dynamic_cast<THtmlEditor*>(E);
     TDocSelection* sel = ed ? ed->Selection() : nullptr;
-    return sel && !sel->Empty() && sel->CellMode;
+    return sel && sel->CellMode;
 }
 
 } // namespace
@@ -675,8 +676,12 @@ void QzApplyTableOperation(THtmlEditor& Ed, TQzTableOperation Op)
         // The caret leaves the column first: to the cell beside it, else
         // (the only column) the table goes and the caret with it.
         TElement* to = nullptr;
-        if (TTableCell* n = table->ColCount() > 1 ? (cell->NextCell() ? cell->NextCell() : cell->PreviousCell()) : nullptr)
-            to = FirstLineIn(n);
+        if (table->ColCount() > 1) {
+            TTableCell* n = cell->NextCell();
+            if (!n || n->ParentRow() != cell->ParentRow())
+                n = cell->PreviousCell();
+            to = n ? FirstLineIn(n) : nullptr;
+        }
         if (table->ColCount() < 2) {
             TElement* parent = table->Parent();
             to = table->PreviousLineElement();
@@ -704,16 +709,35 @@ void QzApplyTableOperation(THtmlEditor& Ed, TQzTableOperation Op)
     case toRowAbove:
     case toRowBelow:
         Ed.DocChanged(table, eopOther);
-        table->InsertRow(Op == toRowAbove ? row : row + cell->RowSpan(), u"&nbsp;");
+        // The cell content is text: a no-break space keeps the row open.
+        table->InsertRow(Op == toRowAbove ? row : row + cell->RowSpan(), u"\u00A0");
         break;
     case toColLeft:
     case toColRight:
+    {
         Ed.DocChanged(table, eopOther);
-        table->InsertCol(Op == toColLeft ? col : col + std::max(1, int(cell->ColSpan())), u"&nbsp;", u"");
+        // The column descriptions the insertion makes for a table that had
+        // none say nothing: they go again.
+        std::vector<TElement*> cols;
+        for (TElement* e = table->NextElement(); e && e->HasAsParent(table); e = e->NextElement())
+            if (e->Tag() == u"col")
+                cols.push_back(e);
+        table->InsertCol(Op == toColLeft ? col : col + std::max(1, int(cell->ColSpan())), u"\u00A0", u"");
+        if (cols.empty()) {
+            std::vector<TElement*> made;
+            for (TElement* e = table->NextElement(); e && e->HasAsParent(table); e = e->NextElement())
+                if (e->Tag() == u"col" && (!e->Attributes() || e->Attributes()->Count() == 0))
+                    made.push_back(e);
+            for (TElement* e : made)
+                e->Parent()->DeleteChild(e);
+        }
         break;
+    }
     }
     Ed.SetModified(true);
     Ed.Refresh(true);
+    if (!Ed.Current())
+        Ed.CaretStart();
 }
 
 } // namespace qz
