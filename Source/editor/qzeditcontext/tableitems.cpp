@@ -195,12 +195,14 @@ TQzEditorState* TQzEditContextAddTable::SaveState()
 {
     THtmlEditor& ed = Editor();
     TQzDocument* doc = ed.Document();
+    // The table always takes the place of the caret's block, whatever the
+    // selection covers (it goes when the table comes).
     TElement* e = doc;
     TDocSelection* sel = ed.Selection();
-    if (sel && !sel->Empty() && sel->TopElement())
-        e = sel->TopElement();
-    else if (TElement* b = ed.Current() ? NearestBlock(ed.Current()) : nullptr)
+    if (TElement* b = ed.Current() ? NearestBlock(ed.Current()) : nullptr)
         e = b;
+    else if (sel && !sel->Empty() && sel->TopElement())
+        e = sel->TopElement();
     if (e && e->Parent())
         e = e->Parent();
     FLastState = std::make_unique<TQzEditorState>(ed, e ? e : doc);
@@ -259,6 +261,8 @@ void TQzEditContextAddTable::InsertPreviewTable(int Cols, int Rows)
     auto* table = dynamic_cast<TTableElement*>(doc->CreateElement(u"table"));
     if (!table)
         return;
+    if (ed.Selected())
+        ed.ResetSelection();
     if (inside) {
         while (before->Count() > 0)
             before->DeleteChild(before->GetNode(0));
@@ -269,6 +273,8 @@ void TQzEditContextAddTable::InsertPreviewTable(int Cols, int Rows)
     }
     ed.SetCurrent(nullptr);
     table->SetInnerHTML(rows);
+    // Columns of equal width, whatever the first cell holds.
+    table->SetAttribute(u"style", u"table-layout: fixed;");
     if (TBaseElementStyle* st = table->BaseStyle())
         st->ApplyPseudoClass(pcHover, true);
     EditorElement = table;

@@ -136,7 +136,7 @@ TEST(TableItems, AClickInsertsTheTableWithItsPropertiesAsOneStep)
     EXPECT_FALSE(f.Item->SubmenuShown());
     EXPECT_EQ(f.Body(),
         "<p>one</p><table border=\"2\" bordercolor=\"#000000\" cellpadding=\"2\" cellspacing=\"0\" "
-        "style=\"border-collapse:collapse;border-color: #000000;\" width=\"75%\"><tbody><tr><td>two</td><td>&nbsp;</td></tr><tr><td>"
+        "style=\"table-layout:fixed;border-collapse:collapse;border-color: #000000;\" width=\"75%\"><tbody><tr><td>two</td><td>&nbsp;</td></tr><tr><td>"
         "&nbsp;</td><td>&nbsp;</td></tr><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table>");
     TTableElement* t = f.Table();
     EXPECT_EQ(t->CellBorderWidth, 2);
@@ -212,7 +212,7 @@ TEST(TableItems, NoBorderAndAutomaticWidthTakeTheAttributesBack)
     EXPECT_TRUE(t->BaseStyle()->Width().GetAuto());
     EXPECT_EQ(t->BaseStyle()->BorderTopStyle(), lsNone);
     EXPECT_EQ(f.Body(),
-        "<table bordercolor=\"#000000\" cellpadding=\"2\" cellspacing=\"6\" style=\"border-style:none;border-color: "
+        "<table bordercolor=\"#000000\" cellpadding=\"2\" cellspacing=\"6\" style=\"table-layout:fixed;border-style:none;border-color: "
         "#000000;\"><tbody><tr><td>x</td></tr></tbody></table>");
 }
 
@@ -225,6 +225,19 @@ TEST(TableItems, AClickWithoutHoverInsertsAndTableRowsGetNoPreview)
     ASSERT_TRUE(f.Table());
     EXPECT_EQ(f.Table()->ColCount(), 2);
     EXPECT_EQ(f.Ed->History->Count(), 1);
+
+    // Over a selection: the table goes around the caret's block, the
+    // selection goes, and leaving brings both paragraphs back.
+    TTableFixture s;
+    s.Build(u"<p>first word</p><p>second</p>", u"second");
+    s.Select(u"first", 0, u"first", 5);
+    const plat::String selected = s.Html();
+    s.Open();
+    s.Hover(2, 2);
+    EXPECT_FALSE(s.Ed->Selected());
+    EXPECT_EQ(plat::StringToUTF8(s.Table()->GetCells(0, 0)->InnerHTML()), "first word");
+    s.Click(*s.Bar, s.ById(*s.Bar, u"addtable"));
+    EXPECT_EQ(s.Html(), selected);
 
     // A caret whose block is a row: nothing to wrap, nothing changes.
     TTableFixture g;
