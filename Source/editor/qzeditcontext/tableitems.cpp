@@ -16,6 +16,7 @@
 #include "qzeditcontext/contextpanel.h"
 #include "qztables/tablecell.h"
 #include "qztables/tableelement.h"
+#include "qztables/tablerow.h"
 #include "qzutils/colorutils.h"
 
 namespace qz {
@@ -400,9 +401,11 @@ void TQzEditContextAddTable::ApplyTableProperties()
     t->SetAttribute(u"bordercolor", color);
     css += u"border-color: " + color + u";";
     if (CurrentWidth >= 0)
-        EditStyleAttribute(t, { u"width", u"border-collapse", u"border-color", u"border", u"border-style", u"border-width" }, css);
+        EditStyleAttribute(
+            t, { u"width", u"border-collapse", u"border-color", u"border", u"border-style", u"border-width" }, css);
     else
-        EditStyleAttribute(t, { u"border-collapse", u"border-color", u"border", u"border-style", u"border-width" }, css);
+        EditStyleAttribute(
+            t, { u"border-collapse", u"border-color", u"border", u"border-style", u"border-width" }, css);
     if (!PreviewOpen())
         ed.SetModified(true);
     ed.Refresh(true);
@@ -459,7 +462,8 @@ plat::String TQzEditContextAddTableList::Render()
           u"solid silver 2px;}#bottom {border-bottom: solid silver 2px;}#all:checked {border: solid darkorange "
           u"2px}#none:checked {border: dotted darkorange 1px}#left:checked {border-left: solid darkorange "
           u"2px;}#top:checked {border-top: solid darkorange 2px;}#right:checked {border-right: solid darkorange "
-          u"2px;}#bottom:checked {border-bottom: solid darkorange 2px;}.lt:checked {border-color: darkorange}.ma:checked, "
+          u"2px;}#bottom:checked {border-bottom: solid darkorange 2px;}.lt:checked {border-color: "
+          u"darkorange}.ma:checked, "
           u".mx:checked, .mx:checked div, .w:checked {border-color: darkorange; color: darkorange}</style>"
         + nl;
     TQzEditContextAddTable* parent = AddTableItemOf(*this);
@@ -485,10 +489,14 @@ plat::String TQzEditContextAddTableList::Render()
     static constexpr TChoice choices[] = {
         { u"s0", u"lt", u"w=\"0\" ls=\"2\"", u"", u"border-bottom-style: dotted; left: 122px; top: 5px;" },
         { u"s1", u"lt", u"w=\"1\" ls=\"2\"", u"", u"border-bottom-style: solid; left: 122px; top: 20px;" },
-        { u"s2", u"lt", u"w=\"2\" ls=\"2\"", u"", u"border-bottom-style: solid; border-width: 2px; left: 122px; top: 35px;" },
-        { u"s3", u"lt", u"w=\"3\" ls=\"2\"", u"", u"border-bottom-style: solid; border-width: 3px; left: 122px; top: 50px;" },
-        { u"s4", u"lt", u"w=\"4\" ls=\"2\"", u"", u"border-bottom-style: solid; border-width: 4px; left: 122px; top: 65px;" },
-        { u"s5", u"lt", u"w=\"5\" ls=\"2\"", u"", u"border-bottom-style: solid; border-width: 5px; left: 122px; top: 80px;" },
+        { u"s2", u"lt", u"w=\"2\" ls=\"2\"", u"",
+            u"border-bottom-style: solid; border-width: 2px; left: 122px; top: 35px;" },
+        { u"s3", u"lt", u"w=\"3\" ls=\"2\"", u"",
+            u"border-bottom-style: solid; border-width: 3px; left: 122px; top: 50px;" },
+        { u"s4", u"lt", u"w=\"4\" ls=\"2\"", u"",
+            u"border-bottom-style: solid; border-width: 4px; left: 122px; top: 65px;" },
+        { u"s5", u"lt", u"w=\"5\" ls=\"2\"", u"",
+            u"border-bottom-style: solid; border-width: 5px; left: 122px; top: 80px;" },
         { u"w50", u"x s w", u"ww=\"50\"", u"50%", u"width: 50px; left: 10px; top: 10px;" },
         { u"w75", u"x s w", u"ww=\"75\"", u"75%", u"width: 75px; left: 10px; top: 35px;" },
         { u"w100", u"x s w", u"ww=\"100\"", u"100%", u"width: 100px; left: 10px; top: 60px;" },
@@ -499,20 +507,22 @@ plat::String TQzEditContextAddTableList::Render()
         { u"m4", u"ma", u"p=\"8\"", u"A", u"padding: 3px 6px; left: 90px; top: 116px;" },
         { u"m5", u"ma", u"p=\"12\"", u"A", u"padding: 6px 8px; left: 122px; top: 110px;" },
         { u"pp", u"ma s", u"", u"+",
-            u"color: gray; padding: 0px 5px; left: 159px; top: 112px;border: none; border-radius: 9px;font-size: 18px" },
+            u"color: gray; padding: 0px 5px; left: 159px; top: 112px;border: none; border-radius: 9px;font-size: "
+            u"18px" },
         { u"r1", u"mx", u"m=\"0\"", u"<div class=\"b\" style=\"margin: 0px;\">M</div>", u"left: 11px; top: 155px;" },
         { u"r2", u"mx", u"m=\"2\"", u"<div class=\"b\" style=\"margin: 2px\">M</div>", u"left: 34px; top: 153px; " },
         { u"r2", u"mx", u"m=\"4\"", u"<div class=\"b\" style=\"margin: 4px\">M</div>", u"left: 60px; top: 151px; " },
         { u"r2", u"mx", u"m=\"6\"", u"<div class=\"b\" style=\"margin: 6px\">M</div>", u"left: 89px; top: 149px; " },
         { u"r2", u"mx", u"m=\"8\"", u"<div class=\"b\" style=\"margin: 8px\">M</div>", u"left: 121px; top: 147px; " },
         { u"mp", u"ma s", u"", u"+",
-            u"color: gray; padding: 0px 5px; left: 159px; top: 153px;border: none; border-radius: 9px;font-size: 18px" },
+            u"color: gray; padding: 0px 5px; left: 159px; top: 153px;border: none; border-radius: 9px;font-size: "
+            u"18px" },
     };
     s += u"<div id=\"tableborder\" style=\"position:absolute; width:190px\">";
     for (const TChoice& c : choices) {
         const plat::String attrs = c.Attrs;
-        s += u"<div id=\"" + plat::String(c.Id) + u"\" class=\"" + c.Class + u"\"" + (attrs.empty() ? u"" : u" " + attrs)
-            + u" style=\"" + c.Style + u"\">" + c.Content + u"</div>";
+        s += u"<div id=\"" + plat::String(c.Id) + u"\" class=\"" + c.Class + u"\""
+            + (attrs.empty() ? u"" : u" " + attrs) + u" style=\"" + c.Style + u"\">" + c.Content + u"</div>";
     }
     s += u"</div><div style=\"border-left: solid btnface 1px; padding-left: 10px; position: absolute; left: 190px; "
          u"top:0; width: 200px; height: 190px;\">"
@@ -675,9 +685,7 @@ void QzApplyTableOperation(THtmlEditor& Ed, TQzTableOperation Op)
     const int row = cell->Row();
     const int col = cell->Col;
     switch (Op) {
-    case toDeleteRow:
-        Ed.DeleteTableRow(table, row);
-        return;
+    case toDeleteRow: Ed.DeleteTableRow(table, row); return;
     case toDeleteCol: {
         // The caret leaves the column first: to the cell beside it, else
         // (the only column) the table goes and the caret with it.
@@ -715,12 +723,19 @@ void QzApplyTableOperation(THtmlEditor& Ed, TQzTableOperation Op)
     case toRowAbove:
     case toRowBelow:
         Ed.DocChanged(table, eopOther);
-        // The cell content is text: a no-break space keeps the row open.
-        table->InsertRow(Op == toRowAbove ? row : row + cell->RowSpan(), u"\u00A0");
-        break;
+        {
+            const int at = Op == toRowAbove ? row : row + cell->RowSpan();
+            table->InsertRow(at, u"");
+            // Cells made by the table are laid out only once their content
+            // comes as markup.
+            if (TTableRow* r = table->Row(at))
+                for (int i = 0; i < r->Count(); ++i)
+                    if (auto* c = dynamic_cast<TTableCell*>(r->GetNode(i)))
+                        c->SetInnerHTML(u"&nbsp;");
+            break;
+        }
     case toColLeft:
-    case toColRight:
-    {
+    case toColRight: {
         Ed.DocChanged(table, eopOther);
         // The column descriptions the insertion makes for a table that had
         // none say nothing: they go again.
@@ -728,7 +743,11 @@ void QzApplyTableOperation(THtmlEditor& Ed, TQzTableOperation Op)
         for (TElement* e = table->NextElement(); e && e->HasAsParent(table); e = e->NextElement())
             if (e->Tag() == u"col")
                 cols.push_back(e);
-        table->InsertCol(Op == toColLeft ? col : col + std::max(1, int(cell->ColSpan())), u"\u00A0", u"");
+        const int at = Op == toColLeft ? col : col + std::max(1, int(cell->ColSpan()));
+        table->InsertCol(at, u"", u"");
+        for (int r = 0; r < table->RowCount(); ++r)
+            if (TTableCell* c = table->GetCells(at, r); c && c->Col == at && c->Count() == 0)
+                c->SetInnerHTML(u"&nbsp;");
         if (cols.empty()) {
             std::vector<TElement*> made;
             for (TElement* e = table->NextElement(); e && e->HasAsParent(table); e = e->NextElement())

@@ -136,7 +136,8 @@ TEST(TableItems, AClickInsertsTheTableWithItsPropertiesAsOneStep)
     EXPECT_FALSE(f.Item->SubmenuShown());
     EXPECT_EQ(f.Body(),
         "<p>one</p><table border=\"2\" bordercolor=\"#000000\" cellpadding=\"2\" cellspacing=\"0\" "
-        "style=\"table-layout:fixed;border-collapse:collapse;border-color: #000000;\" width=\"75%\"><tbody><tr><td>two</td><td>&nbsp;</td></tr><tr><td>"
+        "style=\"table-layout:fixed;border-collapse:collapse;border-color: #000000;\" "
+        "width=\"75%\"><tbody><tr><td>two</td><td>&nbsp;</td></tr><tr><td>"
         "&nbsp;</td><td>&nbsp;</td></tr><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table>");
     TTableElement* t = f.Table();
     EXPECT_EQ(t->CellBorderWidth, 2);
@@ -212,7 +213,8 @@ TEST(TableItems, NoBorderAndAutomaticWidthTakeTheAttributesBack)
     EXPECT_TRUE(t->BaseStyle()->Width().GetAuto());
     EXPECT_EQ(t->BaseStyle()->BorderTopStyle(), lsNone);
     EXPECT_EQ(f.Body(),
-        "<table bordercolor=\"#000000\" cellpadding=\"2\" cellspacing=\"6\" style=\"table-layout:fixed;border-style:none;border-color: "
+        "<table bordercolor=\"#000000\" cellpadding=\"2\" cellspacing=\"6\" "
+        "style=\"table-layout:fixed;border-style:none;border-color: "
         "#000000;\"><tbody><tr><td>x</td></tr></tbody></table>");
 }
 
@@ -290,7 +292,8 @@ TEST(TableItems, CellButtonsShowOnlyOverSelectedCellsAndAreOneStepEach)
 
 TEST(TableItems, RowAndColumnOperationsAreOneStepUndoneByteForByte)
 {
-    const char16_t* const square = u"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table><p>after</p>";
+    const char16_t* const square
+        = u"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table><p>after</p>";
     const char16_t* const column = u"<p>before</p><table><tr><td>a</td></tr><tr><td>c</td></tr></table><p>after</p>";
     struct TCase {
         const char16_t* Page;
