@@ -60,18 +60,20 @@ TElement* ById(TElement* Root, const plat::String& Id)
 // The style attribute without the Drop properties and with Add: written
 // as text, so that it holds what the user sees and not the presentational
 // CSS of the attributes that the own style sheet also carries.
-void EditStyleAttribute(TElement* E, std::initializer_list<const char16_t*> Drop, const plat::String& Add)
+void EditStyleAttribute(TElement* E, const std::vector<const char16_t*>& Drop, const plat::String& Add)
 {
     const plat::String old = E->GetAttribute(u"style");
     TCSSStyleSheet s;
     if (!old.empty())
         s.Parse(u"*{" + old + u"}", -1);
+    // The text as it was stays when the declarations come out the same.
+    const plat::String same = s.AsInlineString();
     for (const char16_t* n : Drop)
         s.RemoveProperty(n);
     if (!Add.empty())
         s.Parse(u"*{" + Add + u"}", -1);
     const plat::String v = s.AsInlineString();
-    if (v == old)
+    if (v == same)
         return;
     E->SetAttribute(u"style", v);
     if (v.empty() && E->Attributes())
@@ -175,6 +177,7 @@ void TQzEditContextAddTable::UpdateState()
         if (!w.GetAuto())
             CurrentWidth = w.FMUnit == muPercent ? int(std::lround(w.FValue)) : -1;
     }
+    FRead = { CurrentLineWidth, CurrentPadding, CurrentSpacing, CurrentWidth, CurrentColor };
 }
 
 void TQzEditContextAddTable::OnClick(TElement* Sender, plat::TMouseButton Button, plat::TShiftState Shift)
@@ -373,41 +376,67 @@ void TQzEditContextAddTable::ApplyTableProperties()
         return;
     THtmlEditor& ed = Editor();
     // While the preview is open history is off and the whole opening is
-    // one step; on a table that was there, each choice is a step.
-    if (!PreviewOpen())
+    // one step; on a table that was there, each choice that changes it is
+    // a step (a choice already made leaves none).
+    const bool step = !PreviewOpen();
+    const plat::String was = step ? t->OuterHTML() : plat::String();
+    const bool wasModified = ed.Modified();
+    const size_t steps = ed.History->Stack.size();
+    if (step)
         ed.DocChanged(t, eopOther);
-    // The style attribute's width would win over the attribute.
-    if (CurrentWidth == 0)
-        ClearAttribute(t, u"width", u"0");
-    else if (CurrentWidth > 0)
-        t->SetAttribute(u"width", plat::IntToStr(CurrentWidth) + u"%");
-    t->SetAttribute(u"cellspacing", plat::IntToStr(CurrentSpacing));
-    t->SetAttribute(u"cellpadding", plat::IntToStr(CurrentPadding));
-    const plat::String color = ARGBToHTMLColor(CurrentColor);
-    plat::String css = CurrentSpacing == 0 ? u"border-collapse: collapse;" : u"";
-    if (CurrentLineWidth != 0)
-        t->SetAttribute(u"border", plat::IntToStr(CurrentLineWidth));
-    else {
-        // A border attribute's presentational CSS stays with the element
-        // after the attribute goes: the own style takes it back.
-        const bool had = t->VirtualSelfStyle().find(u"border-style:") != plat::String::npos;
-        if (t->Attributes())
-            t->Attributes()->ClearAttr(u"border");
-        if (had)
-            css += u"border-style: none;";
-        t->BorderWidth = 0;
-        t->CellBorderWidth = 0;
+    // The table the grid made gets every value; a table of the page only
+    // those the panel changed, so that what it had otherwise (a border
+    // of its own style, say) stays as it was.
+    const bool all = t == FAddedTable;
+    std::vector<const char16_t*> drop;
+    plat::String css;
+    if (CurrentWidth >= 0 && (all || CurrentWidth != FRead.Width)) {
+        // The style attribute's width would win over the attribute.
+        drop.push_back(u"width");
+        if (CurrentWidth == 0)
+            ClearAttribute(t, u"width", u"0");
+        else
+            t->SetAttribute(u"width", plat::IntToStr(CurrentWidth) + u"%");
     }
-    t->SetAttribute(u"bordercolor", color);
-    css += u"border-color: " + color + u";";
-    if (CurrentWidth >= 0)
-        EditStyleAttribute(
-            t, { u"width", u"border-collapse", u"border-color", u"border", u"border-style", u"border-width" }, css);
-    else
-        EditStyleAttribute(
-            t, { u"border-collapse", u"border-color", u"border", u"border-style", u"border-width" }, css);
-    if (!PreviewOpen())
-        ed.SetModified(true);
+    if (all || CurrentSpacing != FRead.Spacing) {
+        t->SetAttribute(u"cellspacing", plat::IntToStr(CurrentSpacing));
+        drop.push_back(u"border-collapse");
+        if (CurrentSpacing == 0)
+            css += u"border-collapse: collapse;";
+    }
+    if (all || CurrentPadding != FRead.Padding)
+        t->SetAttribute(u"cellpadding", plat::IntToStr(CurrentPadding));
+    if (all || CurrentLineWidth != FRead.LineWidth) {
+        if (CurrentLineWidth != 0) {
+            t->SetAttribute(u"border", plat::IntToStr(CurrentLineWidth));
+            // The "none" written for no border goes when a border comes.
+            if (const TBaseElementStyle* st = t->BaseStyle(); st && st->BorderTopStyle() == lsNone)
+                drop.push_back(u"border-style");
+        } else {
+            // A border attribute's presentational CSS stays with the
+            // element after the attribute goes: the own style takes it back.
+            const bool had = t->VirtualSelfStyle().find(u"border-style:") != plat::String::npos;
+            if (t->Attributes())
+                t->Attributes()->ClearAttr(u"border");
+            drop.insert(drop.end(), { u"border", u"border-style", u"border-width" });
+            if (had)
+                css += u"border-style: none;";
+            t->BorderWidth = 0;
+            t->CellBorderWidth = 0;
+        }
+    }
+    if (all || CurrentColor != FRead.Color) {
+        const plat::String color = ARGBToHTMLColor(CurrentColor);
+        t->SetAttribute(u"bordercolor", color);
+        drop.push_back(u"border-color");
+        css += u"border-color: " + color + u";";
+    }
+    EditStyleAttribute(t, drop, css);
+    if (step && t->OuterHTML() == was) {
+        if (ed.History->Stack.size() == steps + 1)
+            ed.History->Stack.pop_back();
+        ed.SetModified(wasModified);
+    }
     ed.Refresh(true);
 }
 
@@ -477,7 +506,9 @@ plat::String TQzEditContextAddTableList::Render()
                 s += u"<td id=\"" + plat::IntToStr(c) + u"\"/>";
             s += u"</tr>" + nl;
         }
-        s += u"</table></td><td style=\"padding: 5px; position: relative; vertical-align: top;\">";
+        // The panel's choices are placed absolutely: the cell is given their
+        // width, or the drop-down would cut them off.
+        s += u"</table></td><td style=\"padding: 5px; position: relative; vertical-align: top; width: 400px;\">";
     }
     struct TChoice {
         const char16_t* Id;

@@ -63,6 +63,11 @@ private:
     // The grid's columns and rows of FAddedTable.
     int FAddedCols = 0, FAddedRows = 0;
     int32_t FCaretPosition = 0;
+    // The values read from EditorElement.
+    struct {
+        int LineWidth = 0, Padding = 0, Spacing = 0, Width = 0;
+        uint32_t Color = 0;
+    } FRead;
     void InsertPreviewTable(int Cols, int Rows);
 };
 

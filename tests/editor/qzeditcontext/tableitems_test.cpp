@@ -175,6 +175,10 @@ TEST(TableItems, OnSelectedCellsOnlyThePanelShowsAndEachChoiceIsOneStep)
     for (const char16_t* w : { u"w50", u"w75", u"w100", u"wauto" })
         EXPECT_FALSE(f.IsChecked(f.Choice(w))) << plat::StringToUTF8(w);
 
+    // A choice already made changes nothing and leaves no step.
+    f.Press(u"s1");
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+    EXPECT_EQ(f.Html(), before);
     // "+" raises the padding past the offered values.
     f.Press(u"pp");
     f.Press(u"pp");
@@ -216,6 +220,31 @@ TEST(TableItems, NoBorderAndAutomaticWidthTakeTheAttributesBack)
         "<table bordercolor=\"#000000\" cellpadding=\"2\" cellspacing=\"6\" "
         "style=\"table-layout:fixed;border-style:none;border-color: "
         "#000000;\"><tbody><tr><td>x</td></tr></tbody></table>");
+}
+
+TEST(TableItems, ABorderComesBackAfterNoBorderAndAUserBorderStaysOtherwise)
+{
+    TTableFixture f;
+    f.Build(u"<p>x</p>", u"x");
+    f.Open();
+    f.Hover(1, 1);
+    f.Press(u"s3");
+    f.Press(u"s0");
+    f.Press(u"s2");
+    f.Click(f.Sub(), f.Grid(1, 1));
+    EXPECT_EQ(f.Table()->CellBorderWidth, 2);
+    EXPECT_EQ(f.Table()->BaseStyle()->BorderTopStyle(), lsSolid);
+    EXPECT_EQ(f.Html().find(u"none"), plat::String::npos);
+
+    // A choice on a table of the page keeps its own border declaration.
+    TTableFixture g;
+    g.Build(u"<table style=\"border: dashed red 3px\"><tr><td>a</td></tr></table>", u"a");
+    g.SelectCells(u"a", u"a");
+    g.Open();
+    g.Press(u"m5");
+    EXPECT_NE(g.Html().find(u"dashed"), plat::String::npos);
+    EXPECT_NE(g.Html().find(u"cellpadding=\"12\""), plat::String::npos);
+    EXPECT_EQ(g.Ed->History->Count(), 1);
 }
 
 TEST(TableItems, AClickWithoutHoverInsertsAndTableRowsGetNoPreview)
