@@ -246,15 +246,18 @@ void TQzEditContextAddTable::InsertPreviewTable(int Cols, int Rows)
     // first cell; any other block moves there whole.
     const plat::String tag = before->Tag();
     const bool inside = before == doc->Body() || d == dsTableCell || tag == u"li" || !before->Parent();
-    const bool unwrap = tag == u"p" || tag == u"h1" || tag == u"h2" || tag == u"h3" || tag == u"h4" || tag == u"h5"
-        || tag == u"h6" || tag == u"div" || tag == u"pre";
+    const bool unwrap
+        = tag == u"p" || tag == u"h1" || tag == u"h2" || tag == u"h3" || tag == u"h4" || tag == u"h5" || tag == u"h6";
     TElement* parent = inside ? before : before->Parent();
     if (!ed.CanInsertTag(parent, u"table"))
         return;
     // The caret goes back to its place among the moved text.
     const int32_t caret = ed.AbsoluteCaretPosition();
     FCaretPosition = caret;
-    const plat::String content = inside || unwrap ? before->InnerHTML() : before->OuterHTML();
+    plat::String content = inside || unwrap ? before->InnerHTML() : before->OuterHTML();
+    // The line end the markup writer puts after a block's last child.
+    while (!content.empty() && (content.back() == u'\n' || content.back() == u'\r'))
+        content.pop_back();
     plat::String rows;
     for (int r = 0; r < Rows; ++r) {
         rows += u"<tr>";

@@ -117,6 +117,41 @@ TEST(TableItems, GridPreviewShowsTheTableAndLeavingRestoresByteForByte)
     EXPECT_FALSE(f.Ed->Modified());
 }
 
+TEST(TableItems, ThePreviewTakesThePlaceOrTheContentOfTheCaretsBlock)
+{
+    struct TCase {
+        const char16_t* Page;
+        const char16_t* At;
+        // The body with the 1 x 1 table, its start tag left out.
+        const char* Body;
+    } cases[] = {
+        { u"<h2>head</h2><p>z</p>", u"head", "<table>head</table><p>z</p>" },
+        { u"<div class=\"k\">box</div>", u"box", "<table><div class=\"k\">box</div></table>" },
+        { u"<ul><li>item</li></ul>", u"item", "<ul><li><table>item</table></li></ul>" },
+        { u"<table><tr><td>cell</td></tr></table>", u"cell",
+            "<table><tbody><tr><td><table>cell</table></td></tr></tbody></table>" },
+        { u"bare text", u"bare", "<table>bare text</table>" },
+    };
+    for (const TCase& c : cases) {
+        TTableFixture f;
+        f.Build(c.Page, c.At);
+        const plat::String before = f.Html();
+        f.Open();
+        f.Hover(1, 1);
+        // Only the new table's own markup is cut down to its cell content.
+        std::string body = f.Body();
+        const size_t open = body.rfind("<table ");
+        const size_t cell = body.find("<td>", open);
+        const size_t end = body.find("</td></tr></tbody></table>", cell);
+        ASSERT_TRUE(open != std::string::npos && cell != std::string::npos && end != std::string::npos) << body;
+        body = body.substr(0, open) + "<table>" + body.substr(cell + 4, end - cell - 4) + "</table>"
+            + body.substr(end + 26);
+        EXPECT_EQ(body, c.Body);
+        f.Click(*f.Bar, f.ById(*f.Bar, u"addtable"));
+        EXPECT_EQ(f.Html(), before) << c.Body;
+    }
+}
+
 TEST(TableItems, AClickInsertsTheTableWithItsPropertiesAsOneStep)
 {
     TTableFixture f;
