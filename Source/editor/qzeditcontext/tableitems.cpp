@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "htmlcss/selector/csspseudo.h"
@@ -265,20 +266,22 @@ void TQzEditContextAddTable::InsertPreviewTable(int Cols, int Rows)
             rows += u"<td>" + (r == 0 && c == 0 ? content : plat::String(u"&nbsp;")) + u"</td>";
         rows += u"</tr>";
     }
-    auto* table = dynamic_cast<TTableElement*>(doc->CreateElement(u"table"));
+    std::unique_ptr<TElement> made(doc->CreateElement(u"table"));
+    auto* table = dynamic_cast<TTableElement*>(made.get());
     if (!table)
         return;
     if (ed.Selected())
         ed.ResetSelection();
+    // The caret's element goes with the block.
+    ed.SetCurrent(nullptr);
     if (inside) {
         while (before->Count() > 0)
             before->DeleteChild(before->GetNode(0));
-        before->Add(table);
+        before->Add(made.release());
     } else {
-        parent->InsertBefore(before, table);
+        parent->InsertBefore(before, made.release());
         parent->DeleteChild(before);
     }
-    ed.SetCurrent(nullptr);
     table->SetInnerHTML(rows);
     // Columns of equal width, whatever the first cell holds.
     table->SetAttribute(u"style", u"table-layout: fixed;");
