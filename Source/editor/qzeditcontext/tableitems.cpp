@@ -335,6 +335,9 @@ void TQzEditContextAddTable::OnSubmenuClick(TElement* Sender, plat::TMouseButton
         // (keyboard, a fast click) still inserts what the cell offers.
         if (IsPreviewElement(Sender))
             OnSubmenuElementEnter(Sender);
+        // The kept table is one of the page: hovered only under the pointer.
+        if (FAddedTable && FAddedTable->BaseStyle() && IsPreviewElement(Sender))
+            FAddedTable->BaseStyle()->ApplyPseudoClass(pcHover, false);
         NeedRestore = false;
         TQzEditContextLiveItem::OnSubmenuClick(Sender, Button, Shift);
         return;
