@@ -127,6 +127,9 @@ int main(int argc, char** argv)
             .Add(qz::ItemClass<qz::TQzEditContextDecreaseIndent>())
             .Add(qz::ItemClass<qz::TQzEditContextIncreaseIndent>())
             .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContextAddTable>())
+            .Add(qz::ItemClass<qz::TQzEditContextRowBelow>())
+            .Add(qz::ItemClass<qz::TQzEditContextSpace>())
             .Add(qz::ItemClass<qz::TQzEditContextTextColor>())
             .Add(qz::ItemClass<qz::TQzEditContextBGColor>());
         // Above the selection once the mouse has made it; the toolbar's own

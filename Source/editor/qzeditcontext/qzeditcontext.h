@@ -13,3 +13,4 @@
 #include "qzeditcontext/layoutitems.h"
 #include "qzeditcontext/listitems.h"
 #include "qzeditcontext/liveitem.h"
+#include "qzeditcontext/tableitems.h"
