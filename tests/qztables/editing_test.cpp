@@ -308,3 +308,24 @@ TEST(TableEditing, ChangesAreReportedUpwards)
 
 } // namespace
 } // namespace qz::test
+namespace qz::test {
+
+// The new cells are made with their texts before they have a place in the
+// document; laid out again, they show as the cells around them do.
+TEST(TableEditing, InsertedRowsAndColumnsOfALaidOutTableAreLaidOut)
+{
+    auto d = MakeTable(u"<table><tr><td>a</td></tr><tr><td>b</td></tr></table>");
+    RunLayout(*d.Doc, 800);
+    d->InsertRow(1, u"x");
+    d->InsertCol(1, u"y", u"");
+    d.Doc->RecalcIndexes();
+    d.Doc->RecalcStyles();
+    RunLayout(*d.Doc, 800);
+    EXPECT_EQ(Grid(*d.Table), "a:0 y:1 | x:0 y:1 | b:0 y:1");
+    EXPECT_FLOAT_EQ(d->Row(1)->BorderRect().Height(), d->Row(0)->BorderRect().Height());
+    TTableCell& y = CellOf(*d.Doc, "y");
+    EXPECT_GT(y.BorderRect().Width(), 2);
+    EXPECT_EQ(ElementCast(y.GetNode(0))->Document, d.Doc.get());
+}
+
+} // namespace qz::test

@@ -248,6 +248,15 @@ void TElement::SetParent(TQzNode* Value)
         Document = p->Document;
     else if (!Value)
         FContainer = nullptr; // a detached element keeps no container it may outlive
+    // A subtree built before it had a place (a new table row with its
+    // cells and texts) comes with the document of its root only: what it
+    // holds is the new document's too, or its texts are never laid out.
+    if (Document != was)
+        WalkBelow(this, [&](TQzNode* n) {
+            if (TElement* e = AsElement(n))
+                e->Document = Document;
+            return TQzWalkStep::Descend;
+        });
     if (moved)
         MarkIndexesStale();
     // Counter steps that leave a place or come to one move the counters
