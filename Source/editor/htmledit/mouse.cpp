@@ -117,9 +117,9 @@ void THtmlEditor::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, in
         if (table->AddRowMark >= 0 || table->AddColMark >= 0) {
             DocChanged(table, eopOther);
             if (table->AddRowMark >= 0)
-                table->InsertRow(table->AddRowMark, u"&nbsp;");
+                table->InsertRow(table->AddRowMark, u"\u00A0");
             else
-                table->InsertCol(table->AddColMark, u"&nbsp;", u"100");
+                table->InsertCol(table->AddColMark, u"\u00A0", u"100");
             Refresh(true);
         }
     }

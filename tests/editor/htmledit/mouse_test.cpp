@@ -80,7 +80,15 @@ TEST(EditorMouse, AddRowMarkInsertsARowWithAnUndoStep)
     f.Doc().ActiveTable = table;
     table->AddRowMark = 1;
     f.Ed->MouseUp(plat::mbLeft, {}, 1, 1);
-    EXPECT_NE(f.Html(), before);
+    // The new cell holds a blank (not the text "&nbsp;") and is laid out
+    // as tall as its neighbours.
+    const std::string html = plat::StringToUTF8(f.Html());
+    EXPECT_NE(html.find("<tr><td>&nbsp;</td></tr>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("&amp;"), std::string::npos) << html;
+    TElement* rowA = ElementCast(f.Text(u"a")->UpTo(u"tr"));
+    TElement* rowNew = ElementCast(rowA->NextSibling());
+    ASSERT_TRUE(rowNew && rowNew->Tag() == u"tr");
+    EXPECT_FLOAT_EQ(rowNew->BorderRect().Height(), rowA->BorderRect().Height());
     EXPECT_EQ(f.Ed->History->Count(), 1);
     f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
