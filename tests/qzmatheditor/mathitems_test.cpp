@@ -4,14 +4,20 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
+#include <sstream>
 
 #include "htmldraw/element/element.h"
 #include "htmlpanel/panel.h"
 #include "htmlpars/text/entities.h"
 #include "matheditortest.h"
 #include "qzeditcontext/contextpanel.h"
+#include "platform/text/numfmt.h"
+#include "qz_test_data.h"
 #include "qzplatform/clipboard.h"
+#include "qzxml/xmlnode.h"
 
 using namespace qz;
 using namespace qz::test;
@@ -213,6 +219,139 @@ TEST(MathTemplates, EveryPartIsWellFormedXML)
             }
     std::remove(file.c_str());
     EXPECT_GT(checked, 0);
+}
+
+// Inserted parts, their placeholders typed into, laid out as MathJax lays
+// the same formula out (tests/data/mathml/templates.json, recorded by
+// scripts/oracle/record_mathml_mathjax.js into templates-mathjax.json):
+// relations of the typed tokens, not pixels.
+struct TBox {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+    std::optional<double> Baseline, Size;
+};
+
+std::unique_ptr<TQzXMLNode> ReadJSON(const char* Name)
+{
+    std::ifstream f(std::string(QZ_TEST_DATA) + "/mathml/" + Name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return TQzXMLNode::CreatefromUTF8JSON(s.str());
+}
+
+std::optional<double> Number(const TQzXMLNode& N, const char16_t* Name)
+{
+    double v = 0;
+    if (!N.HasAttribute(Name) || !plat::ParseDecimal(plat::StringToUTF8(N.GetAttribute(Name)), v))
+        return std::nullopt;
+    return v;
+}
+
+constexpr double kSlack = 2.6;
+
+bool Holds(const std::string& Kind, const TBox& A, const TBox& B)
+{
+    if (Kind == "above" || Kind == "below")
+        return A.Baseline && B.Baseline
+            && (Kind == "above" ? *A.Baseline < *B.Baseline - 0.01 : *A.Baseline > *B.Baseline + 0.01);
+    if (Kind == "higher")
+        return A.Bottom < B.Bottom;
+    if (Kind == "lower")
+        return A.Top > B.Top;
+    if (Kind == "smaller")
+        return A.Size && B.Size && *A.Size < *B.Size - 0.01;
+    if (Kind == "over")
+        return A.Bottom <= B.Top + kSlack;
+    if (Kind == "leftof")
+        return A.Right <= B.Left + kSlack;
+    if (Kind == "centred")
+        return std::abs((A.Left + A.Right) / 2 - (B.Left + B.Right) / 2)
+            <= 0.15 * std::max(A.Right - A.Left, B.Right - B.Left) + 1;
+    ADD_FAILURE() << "unknown relation " << Kind;
+    return false;
+}
+
+// The empty rows and cells of the inserted part, in the order they show.
+void Placeholders(TMathElement* E, std::vector<TMathElement*>& Out)
+{
+    for (int i = 0; i < E->Count(); ++i)
+        if (TMathElement* c = E->ChildAt(i)) {
+            if ((c->Tag() == u"mrow" || c->Tag() == u"mtd") && c->Count() == 0)
+                Out.push_back(c);
+            else
+                Placeholders(c, Out);
+        }
+}
+
+TEST(MathTemplates, InsertedPartsLieAsMathJaxLaysThemOut)
+{
+    auto corpus = ReadJSON("templates.json");
+    auto mathjax = ReadJSON("templates-mathjax.json");
+    ASSERT_TRUE(corpus && mathjax);
+    ASSERT_GT(corpus->Count(), 0);
+    for (int i = 0; i < corpus->Count(); ++i) {
+        const TQzXMLNode& c = *corpus->Nodes(i);
+        const std::string name = plat::StringToUTF8(c.GetAttribute(u"name"));
+        const auto F = TQzMathFamily(std::stoi(plat::StringToUTF8(c.GetAttribute(u"family"))));
+        const size_t choice = size_t(std::stoi(plat::StringToUTF8(c.GetAttribute(u"choice"))));
+        TToolbarFixture f(u"<math><mrow/></math>");
+        f.Press(F);
+        ASSERT_LT(choice, f.Choices(F).size()) << name;
+        f.Item(F).Submenu()->OnElementClick(f.Choices(F)[choice], plat::mbLeft, {});
+        std::vector<TMathElement*> holes;
+        Placeholders(f.Ed->Doc(), holes);
+        const plat::String fill = c.GetAttribute(u"fill");
+        ASSERT_EQ(holes.size(), fill.size()) << name << ": " << plat::StringToUTF8(f.Ed->InnerCode());
+        // Typed last to first: a typed token takes the place of its row.
+        for (size_t k = holes.size(); k-- > 0;) {
+            f.Ed->CarettoStartOf(holes[k]);
+            f.Ed->InsertText(plat::String(1, fill[k]));
+        }
+        // Our boxes of the tokens, named by their text (or an alias).
+        std::map<plat::String, std::string> alias;
+        for (char16_t ch : fill)
+            alias[plat::String(1, ch)] = plat::StringToUTF8(plat::String(1, ch));
+        const plat::String aliases = c.GetAttribute(u"alias");
+        if (const size_t eq = aliases.find(u'='); eq != plat::String::npos)
+            alias[aliases.substr(eq + 1)] = plat::StringToUTF8(aliases.substr(0, eq));
+        std::map<std::string, TBox> ours;
+        WalkBelow(f.Ed->Doc(), [&](TQzNode* n) {
+            auto* e = dynamic_cast<TMathElement*>(n);
+            if (!e || !e->IsText() || !e->Font || !alias.count(e->Text()))
+                return TQzWalkStep::Descend;
+            plat::TRectF R(e->OuterRect.Left + e->MarginLeft, e->OuterRect.Top,
+                e->OuterRect.Left + e->MarginLeft + e->InnerWidth, e->OuterRect.Top + e->InnerHeight);
+            if (TMathElement* p = e->Parent())
+                p->OffsetToDocument(R);
+            TBox b { R.Left, R.Top, R.Right, R.Bottom, {}, {} };
+            if (e->Ascent > 0)
+                b.Baseline = R.Top + e->Ascent;
+            b.Size = e->Font->Height();
+            ours[alias[e->Text()]] = b;
+            return TQzWalkStep::Descend;
+        });
+        std::map<std::string, TBox> peer;
+        if (const TQzXMLNode* m = mathjax->NodebyName(c.GetAttribute(u"name")))
+            for (int k = 0; k < m->Count(); ++k) {
+                const TQzXMLNode& e = *m->Nodes(k);
+                peer[plat::StringToUTF8(e.Tag())] = { Number(e, u"left").value_or(0), Number(e, u"top").value_or(0),
+                    Number(e, u"right").value_or(0), Number(e, u"bottom").value_or(0), Number(e, u"baseline"),
+                    Number(e, u"size") };
+            }
+        std::stringstream list(plat::StringToUTF8(c.GetAttribute(u"relations")));
+        std::string item;
+        while (std::getline(list, item, ';')) {
+            std::stringstream parts(item);
+            std::string kind, a, b;
+            parts >> kind >> a >> b;
+            const std::string label = name + " " + item;
+            if (!ours.count(a) || !ours.count(b) || !peer.count(a) || !peer.count(b)) {
+                ADD_FAILURE() << label << ": an element is missing";
+                continue;
+            }
+            EXPECT_TRUE(Holds(kind, peer.at(a), peer.at(b))) << label << " (MathJax)";
+            EXPECT_TRUE(Holds(kind, ours.at(a), ours.at(b))) << label;
+        }
+    }
 }
 
 } // namespace
