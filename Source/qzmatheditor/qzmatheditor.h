@@ -5,3 +5,4 @@
 #include "qzmatheditor/matheditor.h"
 #include "qzmatheditor/mathitems.h"
 #include "qzmatheditor/mathtemplates.h"
+#include "qzmatheditor/mathunit.h"
