@@ -366,6 +366,12 @@ void TQzMathEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     const bool ctrl = Has(Shift, plat::ssCtrl), alt = Has(Shift, plat::ssAlt), shift = Has(Shift, plat::ssShift);
     const uint16_t k = Key;
     bool used = true;
+    if (k == vk::Escape || (k == vk::F1 + 6 && alt)) {
+        Key = 0;
+        if (OnFinish)
+            OnFinish(this);
+        return;
+    }
     if (k == vk::Space && ctrl && shift) {
         if (CanEdit)
             InsertChar(u'\u00A0');

@@ -92,6 +92,9 @@ public:
     bool CanEdit = true;
     // Runs after every change of the formula (edits, undo, redo, paste).
     TNotifyEvent OnChange;
+    // Escape or Alt+F7: the user is done with the formula. The handler
+    // must not free the editor while it runs (it is inside its key event).
+    TNotifyEvent OnFinish;
 
 protected:
     void Paint(TQzBitmapDX& Target) override;

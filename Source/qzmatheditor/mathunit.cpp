@@ -12,8 +12,14 @@ namespace {
 class TQzHtmlFormulaEditor : public IQzFormulaEditor {
 public:
     explicit TQzHtmlFormulaEditor(THtmlEditor& AEditor)
-        : FEditor(&AEditor.Host())
+        : FHtml(AEditor)
+        , FEditor(&AEditor.Host())
     {
+        // Posted: ending the edit frees this editor, whose key event runs.
+        FEditor.OnFinish = [this](plat::TObject*) {
+            if (plat::IHostWindow* w = FHtml.Window())
+                w->PostMessage(QzEditorFinishFormulaMessage, 0, 0);
+        };
     }
     void Open(plat::IHostWindow& Parent, const plat::TRect& Bounds, const plat::String& MathML) override
     {
@@ -34,6 +40,7 @@ public:
     TQzMathEditor& Editor() { return FEditor; }
 
 private:
+    THtmlEditor& FHtml;
     TQzMathEditor FEditor;
 };
 

@@ -49,6 +49,30 @@ TEST(HtmlFormula, AnEditGoesBackAsOneUndoStep)
     EXPECT_EQ(f.Html(), before);
 }
 
+TEST(HtmlFormula, EscapeAndAltF7EndTheEdit)
+{
+    struct TCase {
+        const char* Name;
+        uint16_t Key;
+        plat::TShiftState Shift;
+    };
+    for (const TCase& c : { TCase { "Escape", plat::vk::Escape, {} },
+             TCase { "Alt+F7", uint16_t(plat::vk::F1 + 6), plat::TShiftState { plat::ssAlt } } }) {
+        TFormulaFixture f;
+        f.Show(u"<p>a <math><mi>x</mi></math> b</p>");
+        f.Ed->ShowMathEditor(f.Math());
+        TQzMathEditor* m = f.Formula();
+        ASSERT_TRUE(m);
+        auto& w = static_cast<plat::THeadlessWindow&>(*m->Window());
+        w.KeyDown(plat::vk::End);
+        w.KeyPress(u'3');
+        w.KeyDown(c.Key, c.Shift);
+        f.Host.ProcessMessages();
+        EXPECT_FALSE(f.Ed->MathEditor()) << c.Name;
+        EXPECT_NE(f.BodyHtml().find(u"<mi>x3</mi>"), plat::String::npos) << c.Name;
+    }
+}
+
 TEST(HtmlFormula, DoubleClickOpensAndAClickBesideEndsTheEdit)
 {
     TFormulaFixture f;

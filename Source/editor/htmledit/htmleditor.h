@@ -55,6 +55,9 @@ public:
     // The formula's content as the math element stores it.
     virtual plat::String InnerCode() const = 0;
 };
+// Posted to the editor's window to end a formula edit from the equation
+// editor's own key handling, which the end frees.
+inline constexpr uint32_t QzEditorFinishFormulaMessage = 1040;
 using TQzFormulaEditorFactory = std::function<std::unique_ptr<IQzFormulaEditor>(THtmlEditor& Editor)>;
 void SetFormulaEditorFactory(TQzFormulaEditorFactory Factory);
 
@@ -299,6 +302,7 @@ public:
     // into its element as one undo step (nothing when it never parsed).
     void FinalizeEditing();
     IQzFormulaEditor* MathEditor() const { return fMathEditor.get(); }
+    void HandleMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
     TElement* MathElement() const { return fMathElement.Get(); }
     // Before and After into the caret's text; the caret ends between them.
     void InsertTextAtCaret(const plat::String& Before, const plat::String& After);

@@ -40,6 +40,17 @@ void THtmlEditor::ShowMathEditor(TElement* Math)
     fMathEditor->Open(*FWindow, plat::TRect(0, y - 80, ClientWidth(), y + 80), Math->OuterHTML());
 }
 
+void THtmlEditor::HandleMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+{
+    if (Msg == QzEditorFinishFormulaMessage) {
+        FinalizeEditing();
+        if (FWindow)
+            FWindow->SetFocus();
+        return;
+    }
+    TQzPanel::HandleMessage(Msg, WParam, LParam);
+}
+
 void THtmlEditor::FinalizeEditing()
 {
     if (!fMathEditor)
