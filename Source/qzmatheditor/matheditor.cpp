@@ -68,6 +68,10 @@ void TQzMathEditor::PlaceToolBar()
     if (!FToolBar || !FToolBar->OwnPanel())
         return;
     TQzPanel* p = FToolBar->OwnPanel();
+    // Laid out at the control's width: a window just made may not know
+    // its size yet, and at none every button takes a line of its own.
+    if (TQzDocument* d = FToolBar->Document())
+        d->CalcSize(FWidth, 1);
     const int h = std::max(1, ToolBarHeight());
     p->SetBounds(FWidth, h);
     if (plat::IHostWindow* w = p->Window()) {

@@ -27,8 +27,9 @@ if [ -n "$shot" ]; then xwd -root -silent > "$shot.open"; fi
 
 # The equation editor spans the page's width, 160 pixels high from the
 # top; its toolbar along its bottom edge: the fraction is the second
-# button, the submenu opens below it with the bare fraction first.
-xdotool mousemove $((ex + 52)) $((ey + 145)); sleep 0.3
+# button (its face about 65 pixels from the left, 30 above the bottom), the
+# submenu opens below it with the bare fraction first.
+xdotool mousemove $((ex + 65)) $((ey + 128)); sleep 0.3
 xdotool click 1
 sleep 0.8
 sub=$(xdotool search --onlyvisible --name '^qzedit$' | head -1)
@@ -47,8 +48,7 @@ xdotool click 1
 sleep 0.5
 xdotool windowfocus --sync "$win" key ctrl+s
 sleep 0.8
-grep -q "<mfrac><mrow><mi>12</mi></mrow><mrow/></mfrac>" "$dir/page.html" \
-  || grep -q "<mfrac><mrow><mn>12</mn></mrow><mrow/></mfrac>" "$dir/page.html" \
+grep -Eq "<math><mfrac><mrow><m[in]>12</m[in]></mrow><mrow(/>|></mrow>)</mfrac><mi>x</mi></math>" "$dir/page.html" \
   || fail "saved: $(cat "$dir/page.html")"
 if [ -n "$shot" ]; then xwd -root -silent > "$shot.after"; fi
 
