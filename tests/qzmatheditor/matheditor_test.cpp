@@ -225,4 +225,27 @@ TEST(MathEditor, AClickPlacesTheCaretInTheTokenUnderIt)
     EXPECT_EQ(f.Ed->Current()->Text(), u"b");
 }
 
+TEST(MathEditor, AClickOnAFractionBarGoesToTheTextAfterIt)
+{
+    // The row before the fraction ends in a caret place of its own, so the
+    // fraction has none.
+    TMathEditorFixture f(u"<math><mrow><msqrt><mi>a</mi></msqrt></mrow><mfrac><mi>b</mi><mi>c</mi></mfrac></math>");
+    f.Host.ProcessMessages();
+    TMathDocument& d = *f.Ed->Doc();
+    TMathElement* frac = d.ChildAt(1);
+    TMathElement* num = frac->ChildAt(0);
+    plat::TRectF bar = frac->OuterRect;
+    // Between the numerator's box and the denominator's: the bar.
+    const float y = bar.Top + num->OuterRect.Bottom + 1;
+    TMathElement* hit = nullptr;
+    int pos = 0;
+    d.HitTest(bar.Left + bar.Width() / 2, y, hit, pos);
+    ASSERT_EQ(hit, frac) << "the point is not on the bar";
+    ASSERT_FALSE(frac->HasStartPosition() || frac->HasEndPosition());
+    f.Win().Click(int(bar.Left + bar.Width() / 2 + d.LeftOffset()), int(y + d.TopOffset()));
+    ASSERT_TRUE(f.Ed->Current());
+    EXPECT_TRUE(f.Ed->Current()->IsText());
+    EXPECT_EQ(f.Ed->Current(), frac->NextTextElement());
+}
+
 } // namespace
