@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Records MathJax's boxes of the elements with ids in the MathML corpus
-// (tests/data/mathml/corpus.json) into tests/data/mathml/mathjax.json.
+// (tests/data/mathml/corpus.json) into tests/data/mathml/mathjax.json, or
+// of another corpus of that folder into a file named there:
+//   record_mathml_mathjax.js templates.json templates-mathjax.json
 //
 // MathJax (the npm package mathjax-full, 3.x) is not a dependency of the
 // project: install it anywhere and name its node_modules folder:
@@ -26,7 +28,8 @@ const {RegisterHTMLHandler} = require('mathjax-full/js/handlers/html.js');
 
 const EM = 26;
 const root = path.join(__dirname, '..', '..', 'tests', 'data', 'mathml');
-const corpus = JSON.parse(fs.readFileSync(path.join(root, 'corpus.json'), 'utf8'));
+const [corpusName = 'corpus.json', outName = 'mathjax.json'] = process.argv.slice(2);
+const corpus = JSON.parse(fs.readFileSync(path.join(root, path.basename(corpusName)), 'utf8'));
 
 const standard = SVGWrapper.prototype.standardSVGnode;
 SVGWrapper.prototype.standardSVGnode = function (parent) {
@@ -92,5 +95,5 @@ for (const c of corpus) {
   for (const g of adaptor.childNodes(svg)) walk(g, [1, 0, 0, 1, 0, 0], out);
   result[c.name] = out;
 }
-fs.writeFileSync(path.join(root, 'mathjax.json'), JSON.stringify(result, null, 1) + '\n');
+fs.writeFileSync(path.join(root, path.basename(outName)), JSON.stringify(result, null, 1) + '\n');
 console.log(Object.keys(result).length, 'formulas recorded with MathJax', require('mathjax-full/package.json').version);

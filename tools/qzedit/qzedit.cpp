@@ -19,6 +19,7 @@
 
 #include "htmledit/htmledit.h"
 #include "qzeditcontext/qzeditcontext.h"
+#include "qzmatheditor/mathunit.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
 #include "qztables/tablesunit.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
         qz::QzTablesEnsureStarted();
         qz::QzSVGEnsureStarted();
         qz::QzMathMLEnsureStarted();
+        qz::QzMathEditorEnsureStarted();
         if (!png.empty()) {
             plat::THeadlessHost host;
             auto form = host.CreateWindow(nullptr, width, height);
@@ -131,7 +133,9 @@ int main(int argc, char** argv)
             .Add(qz::ItemClass<qz::TQzEditContextRowBelow>())
             .Add(qz::ItemClass<qz::TQzEditContextSpace>())
             .Add(qz::ItemClass<qz::TQzEditContextTextColor>())
-            .Add(qz::ItemClass<qz::TQzEditContextBGColor>());
+            .Add(qz::ItemClass<qz::TQzEditContextBGColor>())
+            .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContextEquation>());
         // Above the selection once the mouse has made it; the toolbar's own
         // clicks keep the selection and only refresh the buttons.
         plat::IHostWindow& win = *editor.Window();

@@ -133,6 +133,9 @@ void THtmlEditor::DoElementDeleted(TElement* Element)
 {
     TQzPanel::DoElementDeleted(Element);
     Handles.Forget(Element);
+    // The formula being edited went with its element: nothing to write back.
+    if (fMathEditor && !fMathElement)
+        fMathEditor.reset();
     if (fCurrent && (fCurrent == Element || fCurrent->Flags.Contains(efDestroying))) {
         TElement* next = Element->NextLineElement();
         while (next && next->Flags.Contains(efDestroying))

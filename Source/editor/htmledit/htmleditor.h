@@ -41,6 +41,26 @@ public:
 // the end of the head.
 plat::String QzTableHTML(int Cols, int Rows, const plat::String& Attributes, const plat::String& CellContent, int HeaderRows);
 
+// The equation editor the HTML editor opens over a formula. The equation
+// editor's unit builds on this one, so it installs its factory here
+// (SetFormulaEditorFactory) when it starts; without one no formula opens.
+class IQzFormulaEditor {
+public:
+    virtual ~IQzFormulaEditor() = default;
+    // Shows it in Parent at Bounds (client pixels) on the formula's outer
+    // markup, focused, its caret at the start.
+    virtual void Open(plat::IHostWindow& Parent, const plat::TRect& Bounds, const plat::String& MathML) = 0;
+    // Whether it holds a formula (a markup that parsed).
+    virtual bool HasFormula() const = 0;
+    // The formula's content as the math element stores it.
+    virtual plat::String InnerCode() const = 0;
+};
+// Posted to the editor's window to end a formula edit from the equation
+// editor's own key handling, which the end frees.
+inline constexpr uint32_t QzEditorFinishFormulaMessage = 1040;
+using TQzFormulaEditorFactory = std::function<std::unique_ptr<IQzFormulaEditor>(THtmlEditor& Editor)>;
+void SetFormulaEditorFactory(TQzFormulaEditorFactory Factory);
+
 class THtmlEditor : public TQzPanel {
 public:
     explicit THtmlEditor(plat::IWindowHost* AHost = nullptr);
@@ -274,6 +294,16 @@ public:
     // document), nil when nothing was inserted. EHtmlEditorException
     // "Document is not created" without a document.
     TElement* AddHTMLAtCursor(const plat::String& HTML);
+    // The equation editor over a "math" element of the document: ends a
+    // formula edit that runs, then opens one on Math (nothing without the
+    // factory or for another element).
+    virtual void ShowMathEditor(TElement* Math);
+    // Hides the toolbars and ends a formula edit: the formula goes back
+    // into its element as one undo step (nothing when it never parsed).
+    void FinalizeEditing();
+    IQzFormulaEditor* MathEditor() const { return fMathEditor.get(); }
+    void HandleMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
+    TElement* MathElement() const { return fMathElement.Get(); }
     // Before and After into the caret's text; the caret ends between them.
     void InsertTextAtCaret(const plat::String& Before, const plat::String& After);
     // The sibling nodes First to Last at the caret as inline content.
@@ -533,6 +563,8 @@ private:
     void ShowImePreedit(const plat::String& PreEdit);
     std::vector<IQzEditNotify*> Subscribers;
     std::unique_ptr<TQzEditorSchema> fEditorSchema;
+    std::unique_ptr<IQzFormulaEditor> fMathEditor;
+    TQzElementHandle fMathElement { Handles };
     plat::TRect fLastDragCursorPos { -1, -1, -1, -1 };
 
     // A typed high surrogate waiting for its low half (0: none).

@@ -15,12 +15,31 @@ void THtmlEditor::MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, 
 {
     fLastShiftState = Shift;
     const bool focused = HasFocus();
+    // A click beside an open formula ends its edit.
+    FinalizeEditing();
     TQzPanel::MouseDown(Button, Shift, X, Y);
     if (!FDoc)
         return;
     const bool dbl = Shift.Contains(plat::ssDouble);
     if (Button == plat::mbLeft && !FDoc->SizingElement && !TouchSelectionMode && !dbl)
         SetCarettoPoint(X, Y);
+    if (Button == plat::mbLeft && dbl) {
+        auto mathOf = [](TElement* E) {
+            for (; E; E = E->Parent())
+                if (E->Tag() == u"math")
+                    return E;
+            return static_cast<TElement*>(nullptr);
+        };
+        TElement* math = mathOf(FDoc->Selection->StartElement);
+        if (!math)
+            math = mathOf(FDoc->DragElement);
+        if (!math)
+            math = mathOf(fCurrent);
+        if (math && CanEdit()) {
+            ShowMathEditor(math);
+            return;
+        }
+    }
     if (!focused) {
         if (FDoc)
             FDoc->Selection->Clear();

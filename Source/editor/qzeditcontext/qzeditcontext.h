@@ -8,6 +8,7 @@
 #include "qzeditcontext/commanditems.h"
 #include "qzeditcontext/contextitem.h"
 #include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/equationitems.h"
 #include "qzeditcontext/fontitems.h"
 #include "qzeditcontext/formatitems.h"
 #include "qzeditcontext/layoutitems.h"
