@@ -346,11 +346,6 @@ TQzEditorState* TQzEditContextTextStyle::SaveState()
     return TQzEditContextLiveItem::SaveState();
 }
 
-bool TQzEditContextTextStyle::AskStyleName(plat::String&)
-{
-    throw EHtmlEditorException(u"Creating a style needs a dialog for its name, which this build has not");
-}
-
 plat::String TQzEditContextTextStyle::CaretCSS()
 {
     THtmlEditor& ed = Editor();
@@ -394,7 +389,7 @@ void TQzEditContextTextStyle::CreateStyle(TElement* Sender)
     if (!Editor().Current())
         return;
     plat::String name;
-    if (!AskStyleName(name))
+    if (!Owner().Host().InputQuery(Localize(u"Create style"), Localize(u"Enter style name"), name))
         return;
     TQzStyleBookItem& item = QzStyleBook().Add(name, u"", u"", CaretCSS(), false);
     if (TQzEditContextPanel* sub = Submenu(); sub && sub->Count() > 0)

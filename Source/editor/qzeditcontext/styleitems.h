@@ -68,8 +68,6 @@ public:
 
 protected:
     TQzEditorState* SaveState() override;
-    // The name of a new style; false when the user cancelled.
-    virtual bool AskStyleName(plat::String& Name);
     // The CSS of the format at the caret that differs from the document's.
     plat::String CaretCSS();
 

@@ -4,29 +4,12 @@ namespace qz::test {
 
 namespace {
 
-// A text-style button whose name dialog answers with Answer (cancels when
-// Cancel is set).
-class TNamedTextStyle : public TQzEditContextTextStyle {
-public:
-    using TQzEditContextTextStyle::TQzEditContextTextStyle;
-    QZ_EDIT_CONTEXT_CLASS(TNamedTextStyle)
-    static inline plat::String Answer;
-    static inline bool Cancel = false;
-
-protected:
-    bool AskStyleName(plat::String& Name) override
-    {
-        Name = Answer;
-        return !Cancel;
-    }
-};
-
 struct TStyleFixture : TToolbarFixture {
     TQzEditContextTextStyle* Item = nullptr;
     explicit TStyleFixture(const plat::String& Page = u"<p class=\"x\">first line here</p><p>second</p>")
     {
         Show(Page);
-        Bar->Add(ItemClass<TNamedTextStyle>());
+        Bar->Add(ItemClass<TQzEditContextTextStyle>());
         Item = static_cast<TQzEditContextTextStyle*>(Bar->GetItem(0));
         Ed->CarettoElement(FirstText(), 2, true, false);
         Bar->Show(100, 100);
@@ -208,14 +191,16 @@ TEST(StyleBook, CreatingAStyleReadsTheFormatAtTheCaret)
     const int count = QzStyleBook().Count();
     f.Open();
 
-    TNamedTextStyle::Cancel = true;
+    f.Host.InputQueryAnswers = { std::nullopt, u"Alarm <i>" };
     f.ClickEntry(f.ById(f.Gallery(), u"createstyle"));
     EXPECT_EQ(QzStyleBook().Count(), count);
 
-    TNamedTextStyle::Cancel = false;
-    TNamedTextStyle::Answer = u"Alarm <i>";
     f.Hover(u"Header 1");
     f.ClickEntry(f.ById(f.Gallery(), u"createstyle"));
+    ASSERT_EQ(f.Host.InputQueriesShown.size(), 2u);
+    EXPECT_EQ(f.Host.InputQueriesShown[1].Caption, u"Create style");
+    EXPECT_EQ(f.Host.InputQueriesShown[1].Prompt, u"Enter style name");
+    EXPECT_EQ(f.Host.InputQueriesShown[1].Value, u"");
     ASSERT_EQ(QzStyleBook().Count(), count + 1);
     const TQzStyleBookItem& item = QzStyleBook()[count];
     EXPECT_EQ(item.Name, u"Alarm <i>");
