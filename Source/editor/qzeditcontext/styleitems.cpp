@@ -2,6 +2,7 @@
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
+#include "htmldraw/element/textelement.h"
 #include "htmledit/editorstate.h"
 #include "htmledit/htmleditor.h"
 #include "htmlpars/text/colors.h"
@@ -150,6 +151,26 @@ private:
     std::unique_ptr<TQzDocument> FDoc;
     float FDefaultFontSize = 16;
 };
+
+// Where a new style's format is read: the caret, or the start of the
+// selection, which the create entry promises ("current selection"). A
+// selection made with the mouse often starts at the end of the text before
+// the selected one; the format is that of the first selected character.
+TElement* FormatSource(THtmlEditor& Ed)
+{
+    TDocSelection* sel = Ed.Selection();
+    if (!sel || sel->Empty() || sel->CellMode || !sel->RealStartElement())
+        return Ed.Current();
+    TElement* e = sel->RealStartElement();
+    auto* t = dynamic_cast<TTextElement*>(e);
+    if (t && sel->RealStartPos() > int32_t(t->Content().size()))
+        for (TElement* n = e->NextElement(); n && sel->InSelection(n); n = n->NextElement())
+            if (n->IsText() && !static_cast<TTextElement*>(n)->Content().empty()) {
+                e = n;
+                break;
+            }
+    return e;
+}
 
 } // namespace
 
@@ -351,7 +372,7 @@ plat::String TQzEditContextTextStyle::CaretCSS()
     THtmlEditor& ed = Editor();
     TQzDocument* doc = ed.Document();
     // A text has the style of the element it is in.
-    TElement* e = ed.Current();
+    TElement* e = FormatSource(ed);
     while (e && (e->IsText() || !e->BaseStyle()))
         e = e->Parent();
     TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
@@ -386,7 +407,7 @@ void TQzEditContextTextStyle::CreateStyle(TElement* Sender)
     if (NeedRestore || Changed)
         TakeBack();
     // With no element at the caret there is no format to read.
-    if (!Editor().Current())
+    if (!FormatSource(Editor()))
         return;
     plat::String name;
     if (!Owner().Host().InputQuery(Localize(u"Create style"), Localize(u"Enter style name"), name))

@@ -68,7 +68,8 @@ public:
 
 protected:
     TQzEditorState* SaveState() override;
-    // The CSS of the format at the caret that differs from the document's.
+    // The CSS of the format at the caret (or the selection's start) that
+    // differs from the document's.
     plat::String CaretCSS();
 
 private:

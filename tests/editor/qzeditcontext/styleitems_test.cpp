@@ -224,3 +224,21 @@ TEST(StyleBook, CreatingAStyleReadsTheFormatAtTheCaret)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+TEST(StyleBook, ASelectionGivesTheFormatOfItsFirstCharacter)
+{
+    // As a mouse selection often is: from the end of the text before.
+    TStyleFixture f(u"<p>plain <b style=\"color: #ff0000\">red bold</b> after</p>");
+    f.Select(u"plain", 7, u"red", 4);
+    f.Open();
+    f.Host.InputQueryAnswers = { u"From the selection" };
+    f.ClickEntry(f.ById(f.Gallery(), u"createstyle"));
+    const TQzStyleBook& book = QzStyleBook();
+    ASSERT_EQ(book[book.Count() - 1].Name, u"From the selection");
+    EXPECT_EQ(book[book.Count() - 1].Style, u"color: #ff0000;font-weight: bold;");
+    f.Item->HideSubmenu();
+}
+
+} // namespace qz::test
