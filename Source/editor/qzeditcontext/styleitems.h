@@ -5,7 +5,8 @@
 // document (a block entry retags the caret's block, an inline one wraps the
 // selection); a click keeps it as one undo step; leaving the gallery
 // without one takes the document back as it was. The last entry makes a
-// new style from the format at the caret.
+// new style from the format at the caret (or the selection's start),
+// named in the host's input dialog.
 
 #include <memory>
 #include <vector>
