@@ -90,19 +90,44 @@ void TQzEditContextLiveItem::EndPreview(bool Keep)
         FHeldRedo.clear();
         ed.DocChanged(nullptr, eopOther, true);
     } else if (FLastState) {
-        if (FDocumentChanged) {
-            ed.History->RestoreState(*FLastState, false);
-            // A choice that reached beyond the snapshot's element.
-            if (FWholeState && ed.Document() && ed.Document()->InnerHTML() != FWholeState->ElementCode)
-                ed.History->RestoreState(*FWholeState, false);
-            ed.SetModified(FWasModified);
-        }
+        if (FDocumentChanged)
+            RestoreSnapshot();
         ed.RedoHistory->Stack = std::move(FHeldRedo);
         FHeldRedo.clear();
     }
     FLastState.reset();
     FWholeState.reset();
     ed.Repaint();
+}
+
+void TQzEditContextLiveItem::RestoreSnapshot()
+{
+    THtmlEditor& ed = Editor();
+    ed.History->RestoreState(*FLastState, false);
+    // A choice that reached beyond the snapshot's element.
+    if (FWholeState && ed.Document() && ed.Document()->InnerHTML() != FWholeState->ElementCode)
+        ed.History->RestoreState(*FWholeState, false);
+    ed.SetModified(FWasModified);
+}
+
+void TQzEditContextLiveItem::TakeBackPreview()
+{
+    if (!FPreviewOpen || !FLastState || !FDocumentChanged)
+        return;
+    RestoreSnapshot();
+    FDocumentChanged = false;
+    Editor().Repaint();
+}
+
+void TQzEditContextLiveItem::KeepPreview()
+{
+    if (!FPreviewOpen)
+        return;
+    if (FDocumentChanged)
+        EndPreview(true);
+    else
+        EndPreview(false);
+    BeginPreview();
 }
 
 void TQzEditContextLiveItem::OnClick(TElement* Sender, plat::TMouseButton Button, plat::TShiftState Shift)

@@ -46,6 +46,11 @@ protected:
     virtual bool IsPreviewElement(TQzNode* Node) const;
     // Subclasses call it when a choice was applied to the document.
     void MarkDocumentChanged() { FDocumentChanged = true; }
+    // The document back as the list found it, the list still open.
+    void TakeBackPreview();
+    // What the choices did becomes one undo step; the list stays open and
+    // the next choices preview from here.
+    void KeepPreview();
 
     std::unique_ptr<TQzEditorState> FLastState;
     CQzEditContextItem FSubmenuClass = nullptr;
@@ -60,6 +65,7 @@ private:
     bool FWasModified = false;
     void BeginPreview();
     void EndPreview(bool Keep);
+    void RestoreSnapshot();
 };
 
 } // namespace qz

@@ -1,6 +1,6 @@
 #pragma once
 // The editor's toolbars: items, the toolbar panel and the items whose
-// lists preview a choice on the document.
+// lists preview a choice on the document, and the style book.
 
 #include "qzeditcontext/blockitems.h"
 #include "qzeditcontext/borderitems.h"
@@ -14,4 +14,6 @@
 #include "qzeditcontext/layoutitems.h"
 #include "qzeditcontext/listitems.h"
 #include "qzeditcontext/liveitem.h"
+#include "qzeditcontext/menuitems.h"
+#include "qzeditcontext/styleitems.h"
 #include "qzeditcontext/tableitems.h"
