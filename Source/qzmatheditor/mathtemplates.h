@@ -3,6 +3,7 @@
 // HTML of a family's submenu: rows of small rendered formulas, each a
 // "math" box (id "math") whose formula is what a click inserts.
 
+#include <utility>
 #include <vector>
 
 #include "platform/text/ustring.h"
@@ -25,6 +26,14 @@ enum TQzMathFamily : uint8_t {
 inline constexpr int QzMathFamilyCount = 11;
 
 struct TQzMathChoice {
+    // The catalogue lists most parts by their MathML alone.
+    TQzMathChoice(plat::String AMathML = {}, int AWidth = 0, plat::String AMathAttributes = {}, bool AOwnMath = false)
+        : MathML(std::move(AMathML))
+        , Width(AWidth)
+        , MathAttributes(std::move(AMathAttributes))
+        , OwnMath(AOwnMath)
+    {
+    }
     // The MathML of the part (HTML entities allowed); for the symbols the
     // text that is typed.
     plat::String MathML;
