@@ -124,7 +124,9 @@ public:
     plat::String PageSize;
     int HPages = 1, VPages = 1;
     int SelectedCount = 0;
-    int HighlightPage = 0;
+    // The page and rectangle of the search hit whose link was followed
+    // last; page -1: none since the search text changed.
+    int HighlightPage = -1;
     plat::TRectF HighlightRect {};
     bool ScaletoFit = false;
     bool PageMoved = false;

@@ -59,7 +59,15 @@ plat::String Coord(float V)
 
 void TQzPreviewController::SetSearchText(const plat::String& Value)
 {
-    FSearchText = plat::Trim(plat::LowerCase(Value));
+    const plat::String text = plat::Trim(plat::LowerCase(Value));
+    // A hit is current only once its link was followed: a new search has
+    // none (else whatever text lies where the last one lay would show as
+    // the current hit).
+    if (text != FSearchText) {
+        HighlightPage = -1;
+        HighlightRect = {};
+    }
+    FSearchText = text;
     if (!FSearchText.empty()) {
         SearchPages();
         return;
