@@ -126,7 +126,7 @@ void TQzPreviewMerge::OnSubmenuClick(TElement* Sender, plat::TMouseButton, plat:
     if (!Sender || Sender->GetAttribute(u"merge").empty())
         return;
     if (TElement* self = FindSelfElement())
-        self->SetInnerText(Sender->InnerText());
+        self->SetInnerText(plat::Trim(Sender->InnerText()));
     Controller().SetMerge(plat::StrToIntDef(Sender->GetAttribute(u"merge"), 1));
     HideSubmenu();
     RepaintToolbar(*this);
@@ -264,7 +264,7 @@ void TQzPreviewZoom::OnSubmenuClick(TElement* Sender, plat::TMouseButton, plat::
         return;
     if (TElement* self = FindSelfElement())
         if (TQzNode* span = self->NodebyNameIndex(u"span", 0))
-            static_cast<TElement*>(span)->SetInnerText(Sender->InnerText());
+            static_cast<TElement*>(span)->SetInnerText(plat::Trim(Sender->InnerText()));
     Controller().SetZoom(plat::StrToIntDef(Sender->GetAttribute(u"zoom"), 100));
     HideSubmenu();
     RepaintToolbar(*this);
