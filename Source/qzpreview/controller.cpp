@@ -377,16 +377,24 @@ void TQzPreviewController::BlendPages(const std::vector<bool>& Blend)
     TQzDocument* d = PreviewDoc();
     if (!d)
         return;
-    for (size_t i = 0; i < Blend.size(); ++i)
-        if (TElement* e = ById(d, u"page" + plat::IntToStr(int(i) + 1))) {
-            if (Blend[i] != e->HasClass(u"blended")) {
-                if (Blend[i])
-                    e->AddClass(u"blended");
-                else
-                    e->RemoveClass(u"blended");
-                e->StyleChanged(false);
-            }
+    // One walk over the preview: looking each sheet up by its id would
+    // walk it once per page.
+    for (TElement* e = d; e; e = e->NextElement()) {
+        const plat::String& id = e->GetAttribute(u"id");
+        if (!id.starts_with(u"page"))
+            continue;
+        const int n = IdNumber(id);
+        if (n < 1 || size_t(n) > Blend.size() || id != u"page" + plat::IntToStr(n))
+            continue;
+        const bool blend = Blend[size_t(n - 1)];
+        if (blend != e->HasClass(u"blended")) {
+            if (blend)
+                e->AddClass(u"blended");
+            else
+                e->RemoveClass(u"blended");
+            e->StyleChanged(false);
         }
+    }
     d->Refresh();
 }
 
