@@ -48,6 +48,9 @@ public:
     // Scrolls the preview to sheet Value (clamped); in row mode with
     // ChangeRow the step goes on to the next line of sheets.
     virtual void ChangePage(int Value, bool ChangeRow);
+    // Makes Value the current sheet without scrolling (the view is there
+    // already: the user scrolled to it).
+    void SetPageSilently(int Value) { FPage = Value; }
     // A percentage; -n fits n pages across (never taller than the area).
     int Zoom() const { return FZoom; }
     void SetZoom(int Value);
