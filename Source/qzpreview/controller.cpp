@@ -11,6 +11,7 @@
 #include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metapage.h"
 #include "qztables/tableelement.h"
+#include "qzsvg/svgunit.h"
 #include "qztables/tablesunit.h"
 #include "qzutils/textfiles.h"
 
@@ -49,8 +50,10 @@ TQzPreviewController::TQzPreviewController(TQzPanel* APreviewPanel, TQzPanel* AT
     , ThumbPanel(AThumbPanel)
     , SearchPanel(ASearchPanel)
 {
-    // Merged sheets are tables, and so is what CSV saves.
+    // Merged sheets are tables, and so is what CSV saves; the toolbar's
+    // icons and page number are SVG.
     QzTablesEnsureStarted();
+    QzSVGEnsureStarted();
     auto images = [this](TQzDocument* S, const plat::String& U, TElement* E) { return PanelGetImageObject(S, U, E); };
     if (ThumbPanel) {
         ThumbPanel->OnGetImageObject = images;

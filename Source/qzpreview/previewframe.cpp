@@ -222,8 +222,15 @@ void TQzPrintPreview::Layout()
     const int w = Parent.ClientWidth(), h = Parent.ClientHeight();
     const int side = FSideShown ? std::min(SideWidth, w / 2) : 0;
     const int editH = 28;
-    ThumbPanel.SetVisible(FSideShown && !FSearchTab);
-    SearchPanel.SetVisible(FSideShown && FSearchTab);
+    // The panel's own flag and its window both: showing the top-level
+    // window shows every child window whatever the panels were told.
+    auto show = [](TQzPanel& P, bool Value) {
+        P.SetVisible(Value);
+        if (P.Window())
+            P.Window()->SetVisible(Value);
+    };
+    show(ThumbPanel, FSideShown && !FSearchTab);
+    show(SearchPanel, FSideShown && FSearchTab);
     SearchEdit->SetVisible(FSideShown && FSearchTab);
     if (FSideShown) {
         ThumbPanel.Window()->SetPosition(0, 0);
@@ -359,6 +366,8 @@ void TQzPrintPreview::CreateToolbar()
     Toolbar = std::make_unique<TQzEditContextPanel>(Controller.get(), nullptr, &Host);
     Toolbar->Shadow = false;
     Toolbar->Opacity = 200;
+    // Room for the fourteen buttons on one line.
+    Toolbar->DefaultWidth = 560;
     for (CQzEditContextItem cls : { ItemClass<TQzPreviewThumb>(), ItemClass<TQzPreviewFind>(),
              ItemClass<TQzPreviewPrint>(), ItemClass<TQzPreviewPageSize>(), ItemClass<TQzPreviewMerge>(),
              ItemClass<TQzPreviewPageFirst>(), ItemClass<TQzPreviewItemPrevious>(), ItemClass<TQzPreviewPageNum>(),
@@ -529,13 +538,19 @@ TQzPreviewWindow::~TQzPreviewWindow()
     FWindow.reset();
 }
 
-void TQzPreviewWindow::ShowModal()
+void TQzPreviewWindow::Show()
 {
     FWindow->SetVisible(true);
     if (FSavedMaximized != FWindow->Maximized())
         FWindow->SetMaximized(FSavedMaximized);
+    FFrame->Layout();
     if (!FFrame->Toolbar)
         FFrame->CreateToolbar();
+}
+
+void TQzPreviewWindow::ShowModal()
+{
+    Show();
     FHost.RunModal(*FWindow);
     FFrame->SaveSettings();
     plat::TUserSettings s(kSettingsKey);

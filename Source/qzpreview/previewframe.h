@@ -117,7 +117,9 @@ class TQzPreviewWindow {
 public:
     TQzPreviewWindow(plat::IWindowHost& AHost, int AWidth, int AHeight, const plat::String& ACaption);
     ~TQzPreviewWindow();
-    // Shows the window modally, the toolbar with it, until it closes.
+    // Shows the window in its kept state, with the toolbar.
+    void Show();
+    // Show, then modally until the window closes; the settings are kept.
     void ShowModal();
     plat::IHostWindow& Window() { return *FWindow; }
     TQzPrintPreview& Frame() { return *FFrame; }

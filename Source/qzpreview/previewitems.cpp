@@ -160,7 +160,7 @@ plat::String TQzPreviewPageNum::Render()
     Id = u"pagenum";
     return u"<div id=\"pagenum\" class=\"ecbutton\" style=\"min-width:18px;min-height:16px;font-size:12px;"
            u"display:inline-block;position:relative;\"><svg width=\"16\" height=\"16\" "
-           u"style=\"position:absolute;top:8px\" fill=\"highlight\"><line x1=\"0\" y1=\"5\" x2=\"18\" y2=\"5\" "
+           u"style=\"position:absolute;top:8px;overflow:visible\" fill=\"highlight\"><line x1=\"0\" y1=\"5\" x2=\"18\" y2=\"5\" "
            u"stroke=\"highlight\" stroke-opacity=\"0.5\"/><text id=\"page\" x=\"9\" y=\"2\" "
            u"text-anchor=\"middle\">1</text><text id=\"pagecount\" x=\"9\" y=\"16\" "
            u"text-anchor=\"middle\">298</text></svg></div>";

@@ -53,9 +53,8 @@ TEST(PreviewWindow, KeysAndTheToolbarTurnThePages)
     TQzPreviewWindow w(Gtk(), 900, 640, u"Print Preview");
     TQzPrintPreview& f = w.Frame();
     f.Prepare(Report(8), nullptr, u"@page { size: A5; margin: 15mm } body { font: 14pt 'DejaVu Sans' }");
-    w.Window().SetVisible(true);
+    w.Show();
     ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*f.PreviewPanel.Window())); }));
-    f.CreateToolbar();
     Pump(300);
     const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(plat::GtkWidgetOf(w.Window()))));
     f.PreviewPanel.Window()->SetFocus();
