@@ -185,6 +185,7 @@ TQzPrintPreview::~TQzPrintPreview()
 {
     StopTimer(FSearchTimer);
     StopTimer(FScrollTimer);
+    StopTimer(FResizeTimer);
     Toolbar.reset();
     Controller.reset();
     if (!FTempFolder.empty()) {
@@ -470,6 +471,19 @@ void TQzPrintPreview::PreviewPanelScroll()
         StartTimer(FScrollTimer, 500, &TQzPrintPreview::ScrollTimerTimer);
 }
 
+void TQzPrintPreview::FrameResized()
+{
+    Layout();
+    StartTimer(FResizeTimer, 500, &TQzPrintPreview::ResizeTimerTimer);
+}
+
+void TQzPrintPreview::ResizeTimerTimer()
+{
+    StopTimer(FResizeTimer);
+    if (Controller->ColumnMode() || Controller->Zoom() < 0)
+        Controller->SetZoom(Controller->Zoom());
+}
+
 void TQzPrintPreview::ScrollTimerTimer()
 {
     StopTimer(FScrollTimer);
@@ -527,7 +541,7 @@ TQzPreviewWindow::TQzPreviewWindow(plat::IWindowHost& AHost, int AWidth, int AHe
     FFrame->LoadSettings();
     FFrame->OnClose = [this] { FWindow->SetVisible(false); };
     auto& e = FWindow->Events;
-    e.OnResize = [this](plat::IHostWindow&) { FFrame->Layout(); };
+    e.OnResize = [this](plat::IHostWindow&) { FFrame->FrameResized(); };
     e.OnMove = [this](plat::IHostWindow&) { FFrame->PlaceToolbar(); };
     e.OnKeyPreview = [this](plat::IHostWindow&, uint16_t& K, plat::TShiftState S) { FFrame->PreviewPanelKeyDown(K, S); };
 }

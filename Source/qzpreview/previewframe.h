@@ -77,6 +77,10 @@ public:
     void SearchTimerTimer();
     void ScrollTimerTimer();
     void PreviewPanelScroll();
+    // The frame's size changed: laid out again at once, and a fit to the
+    // pages refitted 500 ms after the last change.
+    void FrameResized();
+    void ResizeTimerTimer();
     void LoadSettings();
     void SaveSettings();
     // The folder the browser file goes to; made on first use, removed with
@@ -107,7 +111,7 @@ private:
 
     TQzDocument* FSourceDoc = nullptr;
     bool FSideShown = false, FSearchTab = false;
-    uintptr_t FSearchTimer = 0, FScrollTimer = 0;
+    uintptr_t FSearchTimer = 0, FScrollTimer = 0, FResizeTimer = 0;
     std::filesystem::path FTempFolder;
 };
 

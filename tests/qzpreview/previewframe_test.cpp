@@ -126,6 +126,25 @@ TEST(PreviewFrame, TheSearchBoxSearchesAfterAPause)
     EXPECT_EQ(f.Closed, 1);
 }
 
+// A fit to the pages follows the window's size once it rests for 500 ms.
+TEST(PreviewFrame, AFitIsRefittedAfterAResize)
+{
+    auto clock = std::make_shared<plat::TFakeClock>();
+    plat::TClockOverride use(clock);
+    TFrameFixture f;
+    f.Page(Numbered(4));
+    f.C().SetZoom(-2);
+    const int before = f.Frame.PreviewPanel.Scale();
+    f.Form->SetSize(600, 700);
+    f.Frame.FrameResized();
+    EXPECT_EQ(f.Frame.PreviewPanel.Width(), 600);
+    EXPECT_EQ(f.Frame.PreviewPanel.Scale(), before) << "not yet";
+    clock->Advance(500);
+    f.Host.ProcessMessages();
+    EXPECT_LT(f.Frame.PreviewPanel.Scale(), before) << "two pages across the narrower window";
+    EXPECT_EQ(f.C().Zoom(), -2);
+}
+
 TEST(PreviewFrame, PageSetupChangesOrientationPaperAndMargins)
 {
     TFrameFixture f;
