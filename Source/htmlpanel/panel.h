@@ -46,6 +46,9 @@ using TElementClickEx = std::function<void(TElement* Sender, plat::TMouseButton 
 using TMouseWheelEvent
     = std::function<void(plat::TObject* Sender, plat::TShiftState Shift, int WheelDelta, plat::TPoint MousePos, bool& Handled)>;
 using TQzKeyEvent = std::function<void(plat::TObject* Sender, uint16_t& Key, plat::TShiftState Shift)>;
+using TQzMouseDownEvent
+    = std::function<void(plat::TObject* Sender, plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y)>;
+using TQzMouseMoveEvent = std::function<void(plat::TObject* Sender, plat::TShiftState Shift, int X, int Y)>;
 
 // One item of the panel's popup menu.
 struct TQzPopupItem {
@@ -272,6 +275,7 @@ public:
     bool InSmoothZoom() const { return FInSmoothZoom; }
     int TargetScale() const { return FTargetScale; }
     int TargetYOffset() const { return FTargetYOffset; }
+    int TargetXOffset() const { return FTargetXOffset; }
     // The panel's window messages (1025, 1027, 1028 and the rest).
     virtual void HandleMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
     void HandleScrollBar(bool Vertical, plat::TScrollCode Code, int32_t TrackPos);
@@ -375,6 +379,9 @@ public:
     TGetImageObject OnGetImageObject;
     TQzGetParamEvent OnGetParam;
     TMouseWheelEvent OnMouseWheel;
+    // A press and a pointer move, seen before the document sees them.
+    TQzMouseDownEvent OnMouseDown;
+    TQzMouseMoveEvent OnMouseMove;
     TQzKeyEvent OnKeyDown;
     TQzCreateControlEvent OnCreateControl;
     TAfterControlCreated AfterControlCreated;

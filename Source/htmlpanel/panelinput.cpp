@@ -25,8 +25,10 @@ bool IsLetter(char16_t c) { return plat::LowerCase(plat::String(1, c)) != plat::
 
 // ---- Mouse ----
 
-void TQzPanel::MouseDown(plat::TMouseButton, plat::TShiftState Shift, int X, int Y)
+void TQzPanel::MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y)
 {
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, X, Y);
     fTouchScrolled = false;
     fIsDoubleClick = Shift.Contains(plat::ssDouble);
     fIsTouchClick = Shift.Contains(plat::ssTouch);
@@ -71,6 +73,8 @@ void TQzPanel::MouseDown(plat::TMouseButton, plat::TShiftState Shift, int X, int
 
 void TQzPanel::MouseMove(plat::TShiftState Shift, int X, int Y)
 {
+    if (OnMouseMove)
+        OnMouseMove(this, Shift, X, Y);
     if (TQzBoxScrollBar* bar = FBarCapture ? FBoxBars->Find(FBarCapture) : nullptr) {
         bar->Pointer(plat::bpMove, X, Y);
         return;

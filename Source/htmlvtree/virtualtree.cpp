@@ -539,8 +539,8 @@ void TQzVirtualTree::PrintPreview(const String& Caption)
 {
     auto doc = std::make_unique<TQzDocument>(QzDefaultCanvasClass, false);
     doc->Parse(AsHTML());
-    // The preview picks its own window size.
-    ShowDocumentPreview(doc.get(), String(), Caption, 0, 0);
+    // The preview window's size when nothing else asks for one.
+    ShowDocumentPreview(doc.get(), String(), Caption, 1200, 800);
 }
 
 } // namespace qz

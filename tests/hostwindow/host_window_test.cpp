@@ -465,3 +465,35 @@ TEST(GtkHostDrop, ADragFromAnotherProgramLandsWithItsLocalFilesAndShowsTheMarker
     EXPECT_EQ(data, "file:///tmp/a%20b.png\r\n");
     EXPECT_TRUE(w.W->DropMarker().IsEmpty());
 }
+
+// A top-level window sees the keys of its focused child first and may keep
+// them from it; moving it tells its owner.
+TEST(GtkHostWindowState, KeyPreviewAndMoves)
+{
+    TTestWindow w(0, 0, 300, 200);
+    auto child = Gtk().CreateWindow(w.W.get(), 120, 80);
+    child->SetPosition(10, 10);
+    child->SetVisible(true);
+    TLog log;
+    child->Events.OnKeyDown = [&](IHostWindow&, uint16_t& K, TShiftState S) { log.push_back("child " + Key(K, S)); };
+    w.W->Events.OnKeyPreview = [&](IHostWindow& S, uint16_t& K, TShiftState Sh) {
+        log.push_back((&S == w.W.get() ? "preview " : "wrong ") + Key(K, Sh));
+        if (K == 'Q')
+            K = 0;
+    };
+    Pump(100);
+    child->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return child->Focused(); }));
+    Xdo("key b");
+    Xdo("key q");
+    Pump(100);
+    EXPECT_EQ(log, (TLog { "preview 66", "child 66", "preview 81" }));
+
+    int moves = 0;
+    w.W->Events.OnMove = [&](IHostWindow&) { ++moves; };
+    Xdo("windowmove --sync " + std::to_string(w.Xid()) + " 120 90");
+    EXPECT_TRUE(PumpUntil([&] { return moves > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return w.W->BoundsRect().Left == 120; }));
+    EXPECT_FALSE(w.W->Maximized());
+    EXPECT_EQ(w.W->RestoredBounds().Left, 120);
+}

@@ -441,7 +441,7 @@ struct TPreviewDouble : IQzPreview {
         Caption = C;
         Html = D->OuterHTML();
     }
-    void ShowHTML(const plat::String&, const plat::String&, int, int) override { }
+    void ShowHTML(const plat::String&, const plat::String&, const plat::String&, int, int) override { }
 };
 
 } // namespace

@@ -41,8 +41,10 @@ public:
         int Width, int Height)
         = 0;
     // The preview of an HTML text (the second operation, the preview
-    // unit's).
-    virtual void ShowHTML(const plat::String& HTML, const plat::String& Caption, int Width, int Height) = 0;
+    // unit's), styled by AdditionalStyle as the document form is.
+    virtual void ShowHTML(
+        const plat::String& HTML, const plat::String& AdditionalStyle, const plat::String& Caption, int Width, int Height)
+        = 0;
 };
 
 extern std::shared_ptr<IQzSpellChecker> QzSpellChecker;

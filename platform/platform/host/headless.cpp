@@ -210,7 +210,23 @@ void THeadlessWindow::SetSize(int Width, int Height)
 void THeadlessWindow::SetPosition(int Left, int Top)
 {
     const int w = FScreenRect.Width(), h = FScreenRect.Height();
+    if (Left == FScreenRect.Left && Top == FScreenRect.Top)
+        return;
     FScreenRect = TRect(Left, Top, Left + w, Top + h);
+    if (!FParent && Events.OnMove)
+        Events.OnMove(*this);
+}
+
+void THeadlessWindow::SetMaximized(bool Value)
+{
+    if (FParent || FPopup || Value == FMaximized)
+        return;
+    const TRect to = Value ? FHost.WorkArea(TPoint(FScreenRect.Left, FScreenRect.Top)) : FRestored;
+    if (Value)
+        FRestored = FScreenRect;
+    FMaximized = Value;
+    SetPosition(to.Left, to.Top);
+    SetSize(to.Width(), to.Height());
 }
 
 TPoint THeadlessWindow::ClientToScreen(TPoint P) const
@@ -606,7 +622,12 @@ bool THeadlessWindow::SendKeyDown(uint16_t Key, TShiftState Shift)
     THeldKeys held(FHost.Keys, Key, Shift);
     FCaret.NoteInput();
     uint16_t k = Key;
-    if (Events.OnKeyDown)
+    THeadlessWindow* top = this;
+    while (top->FParent)
+        top = top->FParent;
+    if (top->Events.OnKeyPreview)
+        top->Events.OnKeyPreview(*top, k, Shift);
+    if (k && Events.OnKeyDown)
         Events.OnKeyDown(*this, k, Shift);
     return k != 0;
 }
@@ -878,6 +899,31 @@ bool THeadlessHost::InputQuery(const String& Caption, const String& Prompt, Stri
 }
 
 bool THeadlessHost::SaveFileDialog(String& FileName, const String& Filter) { return OpenFileDialog(FileName, Filter); }
+
+bool THeadlessHost::SaveFileDialog(String& FileName, const String& Filter, int& FilterIndex)
+{
+    FilterIndexShown.push_back(FilterIndex);
+    if (!OpenFileDialog(FileName, Filter))
+        return false;
+    if (!FilterIndexAnswers.empty()) {
+        FilterIndex = FilterIndexAnswers.front();
+        FilterIndexAnswers.pop_front();
+    }
+    return true;
+}
+
+bool THeadlessHost::PageSetupDialog(TPageSetup& Setup)
+{
+    PageSetupShown.push_back(Setup);
+    if (PageSetupAnswers.empty())
+        return false;
+    const std::optional<TPageSetup> answer = PageSetupAnswers.front();
+    PageSetupAnswers.pop_front();
+    if (!answer)
+        return false;
+    Setup = *answer;
+    return true;
+}
 
 bool THeadlessHost::OpenURI(const String& Uri)
 {

@@ -97,6 +97,10 @@ public:
     bool Visible() const override { return FVisible; }
     void SetVisible(bool Value) override;
     void SetTitle(const String& Value) override { Title = Value; }
+    // A top-level window takes its monitor's work area and gives it back.
+    bool Maximized() const override { return FMaximized; }
+    void SetMaximized(bool Value) override;
+    TRect RestoredBounds() const override { return FMaximized ? FRestored : FScreenRect; }
     TBitmap32& BackBuffer() override;
     void Present(const std::vector<TRect>& Rects) override;
     void Invalidate(const TRect* R = nullptr) override;
@@ -223,6 +227,8 @@ private:
     TRect FScreenRect;
     bool FPopup;
     bool FVisible = true;
+    bool FMaximized = false;
+    TRect FRestored {};
     uint8_t FAlpha = 255;
     TBitmap32 FBuffer;
     std::vector<TRect> FInvalid;
@@ -304,6 +310,13 @@ public:
     TModalResult MessageBox(const String& Text, const String& Caption, TMsgButtons Buttons) override;
     bool OpenFileDialog(String& FileName, const String& Filter) override;
     bool SaveFileDialog(String& FileName, const String& Filter) override;
+    // Takes the front of FileDialogAnswers, then of FilterIndexAnswers
+    // (none: the index stays); the index it opened with goes to
+    // FilterIndexShown.
+    bool SaveFileDialog(String& FileName, const String& Filter, int& FilterIndex) override;
+    // Takes the front of PageSetupAnswers (none or nullopt: Cancel); the
+    // setup it opened on goes to PageSetupShown.
+    bool PageSetupDialog(TPageSetup& Setup) override;
     bool OpenURI(const String& Uri) override;
     // Built-in pictures: a page for every file type, a coloured disc for
     // the dialog icons; nothing for other names.
@@ -338,6 +351,10 @@ public:
     // Dialog answers, taken front first; an empty list answers Cancel.
     std::deque<TModalResult> MessageBoxAnswers;
     std::deque<String> FileDialogAnswers;
+    std::deque<int> FilterIndexAnswers;
+    std::vector<int> FilterIndexShown;
+    std::deque<std::optional<TPageSetup>> PageSetupAnswers;
+    std::vector<TPageSetup> PageSetupShown;
     std::vector<String> MessagesShown;
     std::vector<String> OpenedURIs;
     THeadlessClipboard& HeadlessClipboard() { return FClipboard; }

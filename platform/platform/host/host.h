@@ -151,6 +151,11 @@ struct THostWindowEvents {
     std::function<void(IHostWindow& Sender, TBitmap32& Pixels)> OnPaintVScrollBar;
     std::function<void(IHostWindow& Sender, TBarPointer Kind, int X, int Y)> OnVScrollBarPointer;
     std::function<void(IHostWindow& Sender)> OnResize;
+    // A top-level window was moved (by the user or the program).
+    std::function<void(IHostWindow& Sender)> OnMove;
+    // A top-level window sees the key-downs of all its windows before the
+    // focused one does; Key set to 0 keeps it from the focused window.
+    std::function<void(IHostWindow& Sender, uint16_t& Key, TShiftState Shift)> OnKeyPreview;
     std::function<void(IHostWindow& Sender, uint32_t Msg, uintptr_t WParam, intptr_t LParam)> OnMessage;
     // The pointer rests: the hint text to show, or empty for none.
     std::function<String(IHostWindow& Sender)> OnHintShow;
@@ -264,6 +269,12 @@ public:
     virtual bool Visible() const = 0;
     virtual void SetVisible(bool Value) = 0;
     virtual void SetTitle(const String& Value) = 0;
+    // A top-level window filling the work area of its monitor; the
+    // restored bounds are those it goes back to (its bounds while it is
+    // not maximised). Windows that cannot be maximised answer false.
+    virtual bool Maximized() const { return false; }
+    virtual void SetMaximized(bool) { }
+    virtual TRect RestoredBounds() const { return BoundsRect(); }
 
     // The pixels the window shows, client size, kept between frames.
     virtual TBitmap32& BackBuffer() = 0;
@@ -375,6 +386,16 @@ public:
     std::function<void(IFindDialog& Sender)> OnFind, OnReplace;
 };
 
+// A page's setup as the desktop's page setup dialog edits it: the paper
+// by name ("A4", "A5", "B5", "letter", "legal", "executive"), the
+// orientation and the margins in millimetres.
+struct TPageSetup {
+    String PaperName = u"A4";
+    bool Landscape = false;
+    double MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
+    bool operator==(const TPageSetup&) const = default;
+};
+
 enum TMsgButtons : uint8_t { mbOK, mbOKCancel, mbYesNo };
 // 1 OK, 2 Cancel, 6 Yes, 7 No (the platform's answers).
 using TModalResult = int;
@@ -437,6 +458,20 @@ public:
     // False when cancelled; FileName holds the choice.
     virtual bool OpenFileDialog(String& FileName, const String& Filter) = 0;
     virtual bool SaveFileDialog(String& FileName, const String& Filter) = 0;
+    // The same with the filter shown first, 1-based (as the platform
+    // counts it); on OK FilterIndex is the filter chosen last.
+    virtual bool SaveFileDialog(String& FileName, const String& Filter, int& FilterIndex)
+    {
+        (void)FilterIndex;
+        return SaveFileDialog(FileName, Filter);
+    }
+    // The page setup dialog opened on Setup; on OK Setup holds the choice.
+    // False when cancelled, and where the host has no such dialog.
+    virtual bool PageSetupDialog(TPageSetup& Setup)
+    {
+        (void)Setup;
+        return false;
+    }
     // The desktop's icon of a file name's type (by its name; the file need
     // not exist), Size pixels square, as PNG bytes; empty for none.
     virtual TBytes FileTypeIcon(const String& FileName, int Size) = 0;

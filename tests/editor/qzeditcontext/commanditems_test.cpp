@@ -26,7 +26,7 @@ struct TNoPreview : IQzPreview {
     {
         Shown += Caption == u"Preview" && W == 1200 && H == 800;
     }
-    void ShowHTML(const plat::String&, const plat::String&, int, int) override { }
+    void ShowHTML(const plat::String&, const plat::String&, const plat::String&, int, int) override { }
 };
 
 struct TPreviewInstalled {

@@ -353,6 +353,33 @@ public:
             gtk_window_get_position(GTK_WINDOW(FTop), &x, &y);
         return TRect(x, y, x + FOuterW, y + FOuterH);
     }
+    bool Maximized() const override { return FTop && gtk_window_is_maximized(GTK_WINDOW(FTop)); }
+    void SetMaximized(bool Value) override
+    {
+        if (!FTop)
+            return;
+        if (Value)
+            gtk_window_maximize(GTK_WINDOW(FTop));
+        else
+            gtk_window_unmaximize(GTK_WINDOW(FTop));
+    }
+    TRect RestoredBounds() const override { return Maximized() && FHaveRestored ? FRestored : BoundsRect(); }
+    // The top-level window was configured: a move tells the owner; the
+    // bounds of the normal placement are kept for when it is maximised.
+    void Configured(int X, int Y, int W, int H)
+    {
+        const bool moved = X != FLastX || Y != FLastY;
+        FLastX = X, FLastY = Y;
+        if (!Maximized()) {
+            FRestored = TRect(X, Y, X + W, Y + H);
+            FHaveRestored = true;
+        }
+        if (moved && Events.OnMove)
+            Events.OnMove(*this);
+    }
+    TRect FRestored {};
+    bool FHaveRestored = false;
+    int FLastX = INT32_MIN, FLastY = INT32_MIN;
     void SetAlpha(uint8_t Value) override
     {
         FAlpha = Value;
@@ -1074,6 +1101,11 @@ public:
     }
     bool OpenFileDialog(String& FileName, const String& Filter) override { return FileDialog(FileName, Filter, false); }
     bool SaveFileDialog(String& FileName, const String& Filter) override { return FileDialog(FileName, Filter, true); }
+    bool SaveFileDialog(String& FileName, const String& Filter, int& FilterIndex) override
+    {
+        return FileDialog(FileName, Filter, true, &FilterIndex);
+    }
+    bool PageSetupDialog(TPageSetup& Setup) override;
     bool OpenURI(const String& Uri) override
     {
         GError* err = nullptr;
@@ -1222,7 +1254,7 @@ public:
 private:
     TGtkClipboard FClipboard;
     TGtkPrintService FPrint;
-    bool FileDialog(String& FileName, const String& Filter, bool Save)
+    bool FileDialog(String& FileName, const String& Filter, bool Save, int* FilterIndex = nullptr)
     {
         GtkWidget* d = gtk_file_chooser_dialog_new(Save ? "Save" : "Open", nullptr,
             Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
@@ -1250,18 +1282,75 @@ private:
             gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), ff);
             i = end + 1;
         }
+        // The platform counts filters from 1.
+        GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
+        if (FilterIndex && *FilterIndex >= 1)
+            if (GSList* n = g_slist_nth(filters, guint(*FilterIndex - 1)))
+                gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(d), GTK_FILE_FILTER(n->data));
         const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
         if (ok) {
             gchar* n = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
             FileName = U16(n);
             g_free(n);
+            if (FilterIndex)
+                if (const gint at = g_slist_index(filters, gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(d))); at >= 0)
+                    *FilterIndex = at + 1;
         }
+        g_slist_free(filters);
         gtk_widget_destroy(d);
         return ok;
     }
 };
 
 // ---- Window and control bodies ----
+
+namespace {
+
+// The page setup's paper names and GTK's (PWG) names of the same papers.
+const std::pair<const char16_t*, const char*> kPapers[] = { { u"A3", GTK_PAPER_NAME_A3 }, { u"A4", GTK_PAPER_NAME_A4 },
+    { u"A5", GTK_PAPER_NAME_A5 }, { u"B5", GTK_PAPER_NAME_B5 }, { u"letter", GTK_PAPER_NAME_LETTER },
+    { u"legal", GTK_PAPER_NAME_LEGAL }, { u"executive", GTK_PAPER_NAME_EXECUTIVE } };
+
+} // namespace
+
+bool TGtkHost::PageSetupDialog(TPageSetup& Setup)
+{
+    GtkPageSetup* page = gtk_page_setup_new();
+    const char* gtkName = GTK_PAPER_NAME_A4;
+    for (const auto& [ours, theirs] : kPapers)
+        if (LowerCase(Setup.PaperName) == LowerCase(ours))
+            gtkName = theirs;
+    GtkPaperSize* paper = gtk_paper_size_new(gtkName);
+    gtk_page_setup_set_paper_size(page, paper);
+    gtk_paper_size_free(paper);
+    gtk_page_setup_set_orientation(page, Setup.Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_top_margin(page, Setup.MarginTop, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(page, Setup.MarginRight, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(page, Setup.MarginBottom, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(page, Setup.MarginLeft, GTK_UNIT_MM);
+    // The dialog gtk_print_run_page_setup_dialog runs, run here so that
+    // Cancel can be told from OK.
+    GtkWidget* d = gtk_page_setup_unix_dialog_new("Page Setup", nullptr);
+    gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(d), page);
+    g_object_unref(page);
+    const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+    if (ok) {
+        GtkPageSetup* chosen = gtk_page_setup_unix_dialog_get_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(d));
+        const char* name = gtk_paper_size_get_name(gtk_page_setup_get_paper_size(chosen));
+        Setup.PaperName = U16(name);
+        for (const auto& [ours, theirs] : kPapers)
+            if (std::string(name) == theirs)
+                Setup.PaperName = ours;
+        const GtkPageOrientation o = gtk_page_setup_get_orientation(chosen);
+        Setup.Landscape = o == GTK_PAGE_ORIENTATION_LANDSCAPE || o == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE;
+        Setup.MarginTop = gtk_page_setup_get_top_margin(chosen, GTK_UNIT_MM);
+        Setup.MarginRight = gtk_page_setup_get_right_margin(chosen, GTK_UNIT_MM);
+        Setup.MarginBottom = gtk_page_setup_get_bottom_margin(chosen, GTK_UNIT_MM);
+        Setup.MarginLeft = gtk_page_setup_get_left_margin(chosen, GTK_UNIT_MM);
+    }
+    gtk_widget_destroy(d);
+    return ok;
+}
 
 struct TGtkSignals {
     static TGtkWindow* Of(GtkWidget* w) { return reinterpret_cast<QzLayout*>(w)->Owner; }
@@ -1572,6 +1661,29 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
                 w->Closed();
             return TRUE;
         }), this);
+        g_signal_connect(FTop, "configure-event", G_CALLBACK((+[](GtkWidget* w, GdkEventConfigure*, gpointer self) -> gboolean {
+            int x = 0, y = 0, cw = 0, ch = 0;
+            gtk_window_get_position(GTK_WINDOW(w), &x, &y);
+            gtk_window_get_size(GTK_WINDOW(w), &cw, &ch);
+            static_cast<TGtkWindow*>(self)->Configured(x, y, cw, ch);
+            return FALSE;
+        })), this);
+        // Connected before the window's own handler, which hands the key
+        // to the focused widget.
+        g_signal_connect(FTop, "key-press-event", G_CALLBACK((+[](GtkWidget*, GdkEventKey* E, gpointer self) -> gboolean {
+            auto* win = static_cast<TGtkWindow*>(self);
+            if (!win->Events.OnKeyPreview)
+                return FALSE;
+            guint unshifted = 0;
+            gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_window_get_display(E->window)),
+                E->hardware_keycode, GdkModifierType(E->state & GDK_MOD2_MASK), E->group, &unshifted, nullptr,
+                nullptr, nullptr);
+            uint16_t key = GtkVirtualKey(E->keyval, unshifted);
+            if (!key)
+                return FALSE;
+            win->Events.OnKeyPreview(*win, key, GtkShiftOf(E->state));
+            return key == 0;
+        })), this);
         if (!Popup && FHost.FMainWindow == 0)
             FHost.FMainWindow = FHandle;
     }
