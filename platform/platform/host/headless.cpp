@@ -837,6 +837,7 @@ bool THeadlessHost::ChooseColor(uint32_t& Color)
 
 bool THeadlessHost::OpenFileDialog(String& FileName, const String&)
 {
+    FileDialogsShown.push_back(FileName);
     if (FileDialogAnswers.empty())
         return false;
     FileName = FileDialogAnswers.front();

@@ -338,6 +338,8 @@ public:
     // Dialog answers, taken front first; an empty list answers Cancel.
     std::deque<TModalResult> MessageBoxAnswers;
     std::deque<String> FileDialogAnswers;
+    // The file names the file dialogs opened with, in order.
+    std::vector<String> FileDialogsShown;
     std::vector<String> MessagesShown;
     std::vector<String> OpenedURIs;
     THeadlessClipboard& HeadlessClipboard() { return FClipboard; }

@@ -85,6 +85,7 @@ TEST(AddImageForm, FileChooserStartsFromTheTypedName)
     // Cancelled: the name stays.
     User(f.SelectFileBtn).UserClick();
     EXPECT_EQ(f.FileNameEdit.Text(), u"/pics/new.jpg");
+    EXPECT_EQ(host.FileDialogsShown, (std::vector<plat::String> { u"old.png", u"/pics/new.jpg" }));
 }
 
 } // namespace
