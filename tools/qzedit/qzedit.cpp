@@ -1,6 +1,7 @@
 // qzedit: opens an HTML file in an editor window; Ctrl+S saves it. A
 // selection made with the mouse brings up a floating toolbar above it
-// (character formats, alignment, indent and colours), which fades as the
+// (character formats, alignment, indent and colours; a link and a picture,
+// each asked for in a dialog), which fades as the
 // pointer moves away from it.
 //
 //     qzedit [-w WIDTH] [-h HEIGHT] FILE
@@ -121,6 +122,8 @@ int main(int argc, char** argv)
             .Add(qz::ItemClass<qz::TQzEditContextUnderline>())
             .Add(qz::ItemClass<qz::TQzEditContexStrike>())
             .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContextLink>())
+            .Add(qz::ItemClass<qz::TQzEditContextAddImage>())
             .Add(qz::ItemClass<qz::TQzEditContextTextStyle>())
             .Add(qz::ItemClass<qz::TQzEditContextLineHeight>())
             .Add(qz::ItemClass<qz::TQzEditContextTextCase>())

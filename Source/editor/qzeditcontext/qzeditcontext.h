@@ -2,6 +2,7 @@
 // The editor's toolbars: items, the toolbar panel and the items whose
 // lists preview a choice on the document, and the style book.
 
+#include "qzeditcontext/addimageitem.h"
 #include "qzeditcontext/blockitems.h"
 #include "qzeditcontext/borderitems.h"
 #include "qzeditcontext/coloritems.h"
@@ -12,6 +13,7 @@
 #include "qzeditcontext/fontitems.h"
 #include "qzeditcontext/formatitems.h"
 #include "qzeditcontext/layoutitems.h"
+#include "qzeditcontext/linkitem.h"
 #include "qzeditcontext/listitems.h"
 #include "qzeditcontext/liveitem.h"
 #include "qzeditcontext/menuitems.h"

@@ -413,9 +413,9 @@ void THeadlessWindow::InjectImeEnd()
         Events.OnImeEndComposition(*this);
 }
 
-bool THeadlessWindow::InjectDialogKey(uint16_t Key)
+bool THeadlessWindow::InjectDialogKey(uint16_t Key, TShiftState Shift)
 {
-    return Events.OnDialogKey && Events.OnDialogKey(*this, Key);
+    return Events.OnDialogKey && Events.OnDialogKey(*this, Key, Shift);
 }
 
 bool THeadlessWindow::InjectClose()
@@ -858,6 +858,7 @@ bool THeadlessHost::ChooseColor(uint32_t& Color)
 
 bool THeadlessHost::OpenFileDialog(String& FileName, const String&)
 {
+    FileDialogsShown.push_back(FileName);
     if (FileDialogAnswers.empty())
         return false;
     FileName = FileDialogAnswers.front();
