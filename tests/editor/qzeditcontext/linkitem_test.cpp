@@ -49,7 +49,7 @@ struct TLinkFixture : TToolbarFixture {
 TEST(LinkDialog, LayoutFollowsTheDialogFont)
 {
     plat::THeadlessHost host;
-    for (const plat::String longest : { plat::String(u"Target:"), plat::String(u"A much longer prompt:") }) {
+    for (const plat::String& longest : { plat::String(u"Target:"), plat::String(u"A much longer prompt:") }) {
         int clientW = 0;
         host.ModalUsers.push_back([&](plat::THeadlessWindow& W) {
             TQzForm& f = *TQzForm::FromWindow(W);
