@@ -38,7 +38,7 @@ drag_select() {
 # The pencil after bold, italic, underline, strike and a space opens the
 # gallery: gallery, gx, gy.
 open_gallery() {
-  xdotool mousemove $((bx + 101)) $((by + 14)); sleep 0.3
+  xdotool mousemove $((bx + 143)) $((by + 14)); sleep 0.3
   xdotool click 1
   sleep 1
   gallery=
@@ -95,7 +95,7 @@ shown "$gallery" || fail "the gallery closed"
 # closes the gallery and takes that back.
 xdotool mousemove $((gx + 200)) $((gy + 200)); xdotool click 5 click 5 click 5; sleep 0.8
 snap .created
-xdotool mousemove $((bx + 101)) $((by + 14)); sleep 0.3
+xdotool mousemove $((bx + 143)) $((by + 14)); sleep 0.3
 xdotool click 1; sleep 0.8
 drag_select 76 124
 open_gallery

@@ -36,7 +36,7 @@ popup() { xdotool search --onlyvisible --name '^qzedit$' | sed -n "$1p"; }
 
 select_word 47 18
 # The table button follows the formatting, alignment and indent buttons.
-xdotool mousemove $((bx + 233)) $((by + 12)); sleep 0.3
+xdotool mousemove $((bx + 429)) $((by + 12)); sleep 0.3
 xdotool click 1
 sleep 0.8
 grid=$(popup 2)
@@ -56,7 +56,7 @@ sleep 0.8
 # pointer offers the editor's own row marks), then the row button right
 # of the table button.
 select_word 47 18
-xdotool mousemove $((bx + 263)) $((by + 12)); sleep 0.3
+xdotool mousemove $((bx + 459)) $((by + 12)); sleep 0.3
 xdotool click 1
 sleep 0.5
 if [ -n "$shot" ]; then xwd -root -silent > "$shot.after"; fi
