@@ -635,6 +635,65 @@ TEST(EditorEnter, TheNewParagraphAndItsSiblingsLookAsOnAFreshPage)
         }
 }
 
+// PageBoxes with the lines of every text of the body (line, place, size).
+std::string PageLines(TQzDocument& Doc)
+{
+    std::string out = PageBoxes(Doc);
+    for (TElement* e = Doc.Body(); e && editdetail::IsInside(Doc.Body(), e); e = e->NextElement())
+        for (int i = 0; e->IsText() && i < e->LineBlocks.Count(); ++i) {
+            const TQzLineBlock* b = e->LineBlocks.GetBlock(i);
+            out += std::to_string(b->Line) + ": " + plat::StringToUTF8(b->Text()) + " " + std::to_string(b->X()) + ","
+                + std::to_string(b->Y()) + " " + std::to_string(b->XSize()) + "x" + std::to_string(b->YSize()) + "\n";
+        }
+    return out;
+}
+
+// Enter in a paragraph of a box of blocks on a page: only that box is
+// styled and laid out again, and the page looks as a fresh one with the
+// same markup (the siblings' selectors answered anew), before and after
+// the undo, which gives the markup back byte for byte.
+TEST(EditorEnter, InABoxOfBlocksTheBoxAloneIsLaidOutAgain)
+{
+    const plat::String css = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } p:last-of-type { color: red }"
+                             u" div > p:nth-child(even) { margin-left: 20px }</style>";
+    const plat::String page = css + u"<h2>title</h2><div><p>one</p><p>two two two</p><p>three</p>end</div>"
+                                    u"<div><p>later</p></div><p>last</p>";
+    const struct {
+        const char* Name;
+        const char16_t* Text;
+        int32_t Pos; // 0: at the text's end
+    } cases[] = {
+        { "at a paragraph's end", u"two", 0 },
+        { "in the middle", u"two", 5 },
+        { "at the last paragraph's end", u"three", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f(500, 400);
+        f.Show(page);
+        f.Win().Update();
+        TTextElement* t = f.Text(c.Text);
+        ASSERT_NE(t, nullptr);
+        f.Ed->CarettoElement(t, c.Pos ? c.Pos : t->LastChar() + 1, true, false);
+        const plat::String before = f.Html();
+        const uint64_t partial = f.Doc().PartialLayouts;
+        f.Win().KeyPress(13);
+        EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
+        f.Win().Update();
+        TEditorFixture fresh(500, 400);
+        fresh.Show(f.Html());
+        fresh.Win().Update();
+        EXPECT_EQ(PageLines(f.Doc()), PageLines(fresh.Doc()));
+        f.Ed->Undo();
+        f.Win().Update();
+        EXPECT_EQ(f.Html(), before);
+        TEditorFixture again(500, 400);
+        again.Show(before);
+        again.Win().Update();
+        EXPECT_EQ(PageLines(f.Doc()), PageLines(again.Doc()));
+    }
+}
+
 TEST(EditorEnter, ShiftEnterBreaksTheLine)
 {
     for (bool option : { false, true }) {
