@@ -5,7 +5,6 @@
 #include <set>
 
 #include "editortest.h"
-#include "htmledit/edithelpers_p.h"
 #include "qz_test_data.h"
 
 namespace qz::test {
@@ -314,25 +313,6 @@ TEST(EditorFormatting, TheFormatPainterCopiesInlineFormatToTheNextMouseSelection
 
 namespace qz::test {
 
-namespace {
-
-// Each element of the body with its box, colour and weight.
-std::string Looks(TQzDocument& Doc)
-{
-    std::string out;
-    for (TElement* e = Doc.Body()->NextElement(); e && editdetail::IsInside(Doc.Body(), e); e = e->NextElement()) {
-        if (!e->BaseStyle())
-            continue;
-        const plat::TRectF r = e->OuterRect();
-        out += U8(e->Tag()) + " " + std::to_string(e->RealLeft() + r.Left) + "," + std::to_string(e->RealTop() + r.Top)
-            + " " + std::to_string(r.Right - r.Left) + "x" + std::to_string(r.Bottom - r.Top) + " "
-            + std::to_string(e->BaseStyle()->TextColor()) + "\n";
-    }
-    return out;
-}
-
-} // namespace
-
 // Bold over a selection that spans children of the body: the step holds
 // those children, not the page; undo and redo give the markup back byte
 // for byte, and the page looks as a fresh one with the same markup (the
@@ -373,7 +353,7 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
         EXPECT_EQ(f.Html(), before);
         TEditorFixture fresh(500, 400);
         fresh.Show(before);
-        EXPECT_EQ(Looks(f.Doc()), Looks(fresh.Doc()));
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
         f.Ed->Redo();
         EXPECT_EQ(f.Html(), after);
         f.Ed->Undo();

@@ -635,19 +635,6 @@ TEST(EditorEnter, TheNewParagraphAndItsSiblingsLookAsOnAFreshPage)
         }
 }
 
-// PageBoxes with the lines of every text of the body (line, place, size).
-std::string PageLines(TQzDocument& Doc)
-{
-    std::string out = PageBoxes(Doc);
-    for (TElement* e = Doc.Body(); e && editdetail::IsInside(Doc.Body(), e); e = e->NextElement())
-        for (int i = 0; e->IsText() && i < e->LineBlocks.Count(); ++i) {
-            const TQzLineBlock* b = e->LineBlocks.GetBlock(i);
-            out += std::to_string(b->Line) + ": " + plat::StringToUTF8(b->Text()) + " " + std::to_string(b->X()) + ","
-                + std::to_string(b->Y()) + " " + std::to_string(b->XSize()) + "x" + std::to_string(b->YSize()) + "\n";
-        }
-    return out;
-}
-
 // Enter in a paragraph of a box of blocks on a page: only that box is
 // styled and laid out again, and the page looks as a fresh one with the
 // same markup (the siblings' selectors answered anew), before and after
@@ -683,14 +670,14 @@ TEST(EditorEnter, InABoxOfBlocksTheBoxAloneIsLaidOutAgain)
         TEditorFixture fresh(500, 400);
         fresh.Show(f.Html());
         fresh.Win().Update();
-        EXPECT_EQ(PageLines(f.Doc()), PageLines(fresh.Doc()));
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
         f.Ed->Undo();
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
         TEditorFixture again(500, 400);
         again.Show(before);
         again.Win().Update();
-        EXPECT_EQ(PageLines(f.Doc()), PageLines(again.Doc()));
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(again.Doc()));
     }
 }
 
