@@ -386,11 +386,26 @@ TEST(Relayout, ABlockWhoseContentIsReplacedLaysOutAloneOnlyWhereThatIsTheFreshLa
         { "a float brought in", u"<p id=a>one</p><p>two</p>", u"one <span class=fl></span>", false },
         { "a float taken away", u"<p id=a>one <span class=fl></span></p><p>two</p>", u"one", false },
         { "a float beside", u"<div class=fl></div><p id=a>one two</p><p>three</p>", kLong, false },
+        // Its margin goes through the box's bottom.
         { "a block brought in", u"<div id=a>one</div><p>two</p>", u"one<p>two</p>", false },
+        // Boxes of blocks: their margins meet the box's at its edges.
+        { "a block added among blocks", u"<div id=a><p>one</p><p>two</p></div><p>three</p>",
+            u"<p>one</p><p>new</p><p>two</p>", true },
+        { "a block added in the page's last box", u"<p>one</p><div id=a><p>two</p>end</div>",
+            u"<p>two</p><p>three</p>end", true },
+        { "a block added as the page's last", u"<p>one</p><div id=a><p>two</p></div>", u"<p>two</p><p>three</p>",
+            false },
+        { "a first block whose margin goes through the box's", u"<p>zero</p><div id=a><p>one</p></div><p>two</p>",
+            u"<p class=tall>new</p><p>one</p>", false },
+        { "a last block whose margin goes through the box's", u"<p>zero</p><div id=a><p>one</p></div><p>two</p>",
+            u"<p>one</p><p class=tall>new</p>", false },
+        { "a float among the blocks", u"<div id=a><p>one</p></div><p>two</p>",
+            u"<p>one</p><div class=fl></div><p>x</p>", false },
     };
     const plat::String css = BoxFontCss()
         + u"p { margin: 12px 0; width: 200px } .box { margin: 7px 0; padding: 3px 0 }"
-          u" .fl { float: left; width: 30px; height: 90px } .ib { display: inline-block; height: 20px; margin: 3px 0 }";
+          u" .fl { float: left; width: 30px; height: 90px } .ib { display: inline-block; height: 20px; margin: 3px 0 }"
+          u" .tall { margin: 30px 0 }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto doc = MakeDoc(c.Before, css);

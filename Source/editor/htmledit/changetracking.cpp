@@ -328,6 +328,9 @@ void THtmlEditor::CutToDeleted(TTextElement* T, int32_t At, int32_t N, bool Forw
 {
     DocChanged(T->Parent(), eopBackspace);
     TElement* block = BlockOf(T);
+    // The cut and its mark stay inside the block: on a large page its
+    // subtree alone is styled and laid out again.
+    const bool begun = block && FDoc->BeginSubtreeEdit(block);
     const plat::String content = T->Content();
     const plat::String cut = content.substr(size_t(At - 1), size_t(N));
     const plat::String left = content.substr(0, size_t(At - 1));
@@ -380,7 +383,10 @@ void THtmlEditor::CutToDeleted(TTextElement* T, int32_t At, int32_t N, bool Forw
             T->SetAndPrepareContent(u"\u00A0"), fCurrent = T, Caret.CurrentChar = 1;
     }
     SetModified(true);
-    RefreshAround(block);
+    if (begun)
+        RefreshBox(block, true);
+    else
+        RefreshAround(block);
     if (AfterChange)
         AfterChange(this);
 }

@@ -178,6 +178,36 @@ plat::String StateCode(TQzDocument* Doc, TElement* E)
     return E == Doc || E == Doc->Body() ? E->InnerHTML() : E->OuterHTML();
 }
 
+// Some rule of the page reads an element's place among its siblings.
+bool ReadsPlaces(TQzDocument& Doc)
+{
+    const TCSSStyleSheet* s = Doc.Styles.get();
+    if (!s)
+        return false;
+    if (s->Main.ReadsPlace)
+        return true;
+    for (const auto* m : { s->Before.get(), s->After.get(), s->Marker.get() })
+        if (m && m->ReadsPlace)
+            return true;
+    return false;
+}
+
+// What the neighbours of Count children of Parent from At on can see of
+// them: their number, tags and attributes.
+plat::String SiblingMarks(TElement& Parent, int At, int Count)
+{
+    plat::String marks = plat::IntToStr(Count);
+    for (int i = At; i < At + Count && i < Parent.Count(); ++i)
+        if (TElement* e = ElementCast(Parent.GetNode(i))) {
+            marks += u"<" + e->Tag();
+            if (const auto* a = e->Attributes())
+                for (int k = 0; k < a->Count(); ++k)
+                    marks += u" " + plat::String(a->GetName(k)) + u"=" + a->GetValue(k);
+        } else
+            marks += u"<#";
+    return marks;
+}
+
 } // namespace
 
 TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* Element)
@@ -408,6 +438,10 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
     Editor.ShiftElement = nullptr;
     if (doc->Selection)
         doc->Selection->Clear();
+    // A box of blocks below the body is styled and laid out again alone
+    // where it may be; the body's siblings are all the page.
+    const bool begun = parent != doc->Body() && doc->BeginSubtreeEdit(parent);
+    const plat::String outside = SiblingMarks(*parent, at, State.Replaces);
     for (int i = 0; i < State.Replaces; ++i)
         parent->DeleteChild(parent->GetNode(at));
     // Parsed in a holder of their own at their place, then put there.
@@ -426,12 +460,26 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
         parent->InsertBefore(holder, e);
     }
     parent->DeleteChild(holder);
-    // Siblings change what their neighbours match (the last child, those
-    // counted from the end): styling the placed ones alone left the others
-    // as they were with the siblings taken away.
-    doc->RecalcIndexes();
-    doc->RecalcStyles();
-    doc->Recalc();
+    if (begun)
+        doc->FinishSubtreeEdit(parent);
+    else {
+        doc->CheckIndexes();
+        for (int i = at; i < at + State.Siblings && i < parent->Count(); ++i)
+            if (TElement* e = ElementCast(parent->GetNode(i)))
+                e->RefreshStyle();
+        // Siblings change what their neighbours match (the last child,
+        // those counted from the end, the one after another): where the
+        // page's rules read places and the placed ones are not, as their
+        // neighbours see them, what they took away, the neighbours are
+        // styled again too.
+        if (ReadsPlaces(*doc) && SiblingMarks(*parent, at, State.Siblings) != outside)
+            for (int i = 0; i < parent->Count(); ++i)
+                if (TElement* e = ElementCast(parent->GetNode(i)); e && (i < at || i >= at + State.Siblings)) {
+                    e->SetFlag(efStyleCalculated, false, false, true, nullptr);
+                    e->RefreshStyle();
+                }
+        doc->Recalc();
+    }
     RestorePlaces(State, at < parent->Count() ? ElementCast(parent->GetNode(at)) : nullptr);
     return true;
 }

@@ -98,14 +98,18 @@ TElement* THtmlEditor::SplitBlockBefore(TElement* Block, TElement* Point)
 
 // A new paragraph after the current block, holding the placeholder, with
 // the caret in it: what Enter at a block's end makes.
-void THtmlEditor::OpenParagraphAfter()
+void THtmlEditor::OpenParagraphAfter(TElement* Box, bool Begun)
 {
     TElement* nb = AddPara();
-    if (!nb)
+    if (!nb) {
+        // The split text before it is all that changed.
+        RefreshBox(Box, Begun);
         return;
+    }
     TTextElement* t = static_cast<TTextElement*>(FDoc->CreateTextNode(u"\u00A0"));
     nb->Add(t);
-    Refresh(true);
+    // The new block went into Box only where it is the block's container.
+    RefreshBox(Box, Begun && nb->Parent() == Box);
     CarettoElement(t, 1, true, false);
 }
 
@@ -171,6 +175,9 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
         CarettoElement(t, 1, true, false);
         return nullptr;
     }
+    // Every change from here on lies inside the container: on a large page
+    // its subtree alone is styled and laid out again.
+    const bool begun = container && FDoc->BeginSubtreeEdit(container);
     TElement* point = fCurrent;
     bool after = false;
     if (fCurrent->IsText() && !fCurrent->IsLineBreak()) {
@@ -182,7 +189,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
                 // At the block's end: a new block of its own kind (a heading
                 // is followed by a paragraph).
                 fCurrent = left ? left : right;
-                OpenParagraphAfter();
+                OpenParagraphAfter(container, begun);
                 grown();
                 return nullptr;
             }
@@ -194,20 +201,22 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
     if (after) {
         TElement* n = point->NextElement();
         if (!n || !IsInside(block, n)) {
-            OpenParagraphAfter();
+            OpenParagraphAfter(container, begun);
             grown();
             return nullptr;
         }
         point = n;
     }
-    if (!container || !CanInsertTag(container, bt))
+    if (!container || !CanInsertTag(container, bt)) {
+        RefreshBox(container, begun);
         return nullptr;
+    }
     TElement* nb = SplitBlockBefore(block, point);
     for (TElement* b : { block, nb })
         if (IsEmptyBlock(b) && !FirstLineElementIn(b))
             b->Add(FDoc->CreateTextNode(u"\u00A0"));
     grown();
-    Refresh(true);
+    RefreshBox(container, begun);
     SetModified(true);
     TElement* first = FirstLineElementIn(nb);
     CarettoElement(first, first ? FirstCharOf(first) : 1, true, false);

@@ -53,6 +53,21 @@ void THtmlEditor::Refresh(bool ARepaint)
     UpdateCaret();
 }
 
+void THtmlEditor::RefreshBox(TElement* Box, bool Begun, bool ARepaint)
+{
+    if (!FDoc || !Begun || !Box || Box->Document != FDoc.get()) {
+        if (FDoc)
+            FDoc->BeginSubtreeEdit(nullptr);
+        Refresh(ARepaint);
+        return;
+    }
+    FDoc->ResetCache();
+    FDoc->FinishSubtreeEdit(Box);
+    if (ARepaint)
+        Repaint();
+    UpdateCaret();
+}
+
 bool THtmlEditor::SavetoFile(const plat::String& FileName, plat::String* Message)
 {
     // Without a document there is nothing to write: saying the file was

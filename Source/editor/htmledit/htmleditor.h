@@ -260,8 +260,10 @@ public:
     TElement* SplitBlockAtCursor(bool AddHistory);
     // A new empty block after the caret's block (nil: the schema refuses).
     TElement* AddPara();
-    // That block with the placeholder in it and the caret there.
-    void OpenParagraphAfter();
+    // That block with the placeholder in it and the caret there. Box: the
+    // element holding the change, whose subtree edit was begun (Begun),
+    // for the refresh of that subtree alone (RefreshBox).
+    void OpenParagraphAfter(TElement* Box = nullptr, bool Begun = false);
     // A line break at the caret, as one undo step.
     TElement* AddLineBreak();
 
@@ -514,6 +516,10 @@ public:
     void Undo();
     void Redo();
     void Refresh(bool ARepaint);
+    // After a change inside Box alone, begun with the document's
+    // BeginSubtreeEdit(Box) (Begun: what it answered): styles Box's subtree
+    // and lays it out again where it stands; without Begun, Refresh.
+    void RefreshBox(TElement* Box, bool Begun, bool ARepaint = true);
     // False (nothing changed, the failure in Message) without a document.
     bool SavetoFile(const plat::String& FileName, plat::String* Message = nullptr);
     bool Selected() const;

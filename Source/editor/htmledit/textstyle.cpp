@@ -223,17 +223,70 @@ bool TQzEditorTextStyle::StartUpdate(bool SelectWord)
             fStyleChanged = true;
         return false;
     }
+    fSpanState = nullptr;
     if (!ed.Current()->IsLineElement())
         ed.DocChanged(ed.Current(), eopOther);
-    else if (SelectWord)
+    else if (SelectWord && !RecordSpan(sel))
         ed.DocChanged(BlockAround(sel.TopElement()), eopOther);
     sel.SaveSelection();
+    return true;
+}
+
+bool TQzEditorTextStyle::RecordSpan(TDocSelection& Sel)
+{
+    THtmlEditor& ed = *fEditor;
+    TElement* top = BlockAround(Sel.TopElement());
+    TElement* start = Sel.RealStartElement();
+    TElement* end = Sel.RealEndElement();
+    // The html element stands for the body (as in a state of it).
+    if (TElement* body = ed.Document() ? ed.Document()->Body() : nullptr; body && top && top == body->Parent())
+        top = body;
+    // (A page may be its own body.)
+    if (!fSpanStep || ed.DisableHistory || !top || !start || !end
+        || (top == ed.Document() && ed.Document()->Body() != top))
+        return false;
+    // Children that come back parsed in a holder of their own (a table's
+    // rows and cells would not).
+    static const char16_t* const holds[] = { u"table", u"tbody", u"thead", u"tfoot", u"tr", u"colgroup", u"select",
+        u"optgroup", u"html", u"head" };
+    for (const char16_t* t : holds)
+        if (top->Tag() == t)
+            return false;
+    // The children of the block that hold the selection's ends: a step of
+    // them alone, rather than of the block (the body, for a selection over
+    // many paragraphs of a page, whose markup is all the page's).
+    const auto childOf = [&](TElement* E) -> TElement* {
+        TElement* c = E;
+        while (c && c->Parent() != top)
+            c = c->Parent();
+        return c;
+    };
+    TElement* first = childOf(start);
+    TElement* last = childOf(end);
+    if (!first || !last || first == last || first->Tag().empty() || last->NodeIndex() < first->NodeIndex())
+        return false;
+    // Every node of the span comes back from its markup: one that is no
+    // element would be lost.
+    for (int i = first->NodeIndex(); i <= last->NodeIndex(); ++i)
+        if (!ElementCast(top->GetNode(i)))
+            return false;
+    ed.DocChanged(nullptr, eopOther);
+    auto state = std::make_unique<TQzEditorState>(ed, first, last->NodeIndex() - first->NodeIndex() + 1);
+    fSpanState = state.get();
+    fSpanParent = top;
+    fSpanChildren = top->Count();
+    ed.History->Append(std::move(state));
     return true;
 }
 
 void TQzEditorTextStyle::EndUpdate()
 {
     THtmlEditor& ed = *fEditor;
+    // Texts wrapped or split among the span's own children changed how
+    // many there are: the undo takes away as many as there are now.
+    if (fSpanState && !ed.History->Stack.empty() && ed.History->Stack.back().get() == fSpanState)
+        fSpanState->Replaces += fSpanParent->Count() - fSpanChildren;
+    fSpanState = nullptr;
     if (selempty) {
         // The word StartUpdate selected goes away again.
         ed.Selection()->Clear();
@@ -272,6 +325,11 @@ void TQzEditorTextStyle::SetFlag(bool& Field, bool Value, const char16_t* Tag, c
     if (Field == Value)
         return;
     Field = Value;
+    fSpanStep = true;
+    struct TSpanOff {
+        bool& Flag;
+        ~TSpanOff() { Flag = false; }
+    } spanOff { fSpanStep };
     Apply([&] {
         THtmlEditor& ed = *fEditor;
         if (CurrentInLine(ed)) {

@@ -13,6 +13,8 @@ namespace qz {
 
 class THtmlEditor;
 class TElement;
+class TDocSelection;
+class TQzEditorState;
 
 struct TQzFontSize {
     THtmlEditor* fEditor = nullptr;
@@ -75,6 +77,15 @@ public:
     bool SameFontSizeInSelection();
 
 private:
+    // A change that wraps or unwraps the selected texts alone may record
+    // only the children of the selection's block it spans (StartUpdate),
+    // whose number it may change (EndUpdate counts them again).
+    bool fSpanStep = false;
+    TQzEditorState* fSpanState = nullptr;
+    TElement* fSpanParent = nullptr;
+    int fSpanChildren = 0;
+    // StartUpdate's step of the span's children; false where there is none.
+    bool RecordSpan(TDocSelection& Sel);
     // The common pattern of the flag and value setters: Apply runs between
     // StartUpdate and EndUpdate.
     template <class F> void Apply(F&& Change);

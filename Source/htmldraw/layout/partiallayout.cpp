@@ -122,6 +122,24 @@ bool HoldsOnlyInlineLines(TElement& E)
     return true;
 }
 
+// Holds lines of inline content or of blocks in flow, nothing floated or
+// positioned anywhere inside: what a subtree edit may lay out again where
+// its block stands. The margins of blocks inside that meet the box's own
+// are the box's margins then, which are checked after its layout.
+bool HoldsOnlyFlowLines(TElement& E)
+{
+    if (E.Flags.Contains(efHasOutOfFlowElements))
+        return false;
+    TFlow& f = *E.SelfFlow;
+    for (TQzLineBlock* b = f.FirstBlock; b; b = b->NextBlock()) {
+        if (b->Has(trfOutofFlow))
+            return false;
+        if (b == f.LastBlock)
+            break;
+    }
+    return true;
+}
+
 // The block that lays out the text's lines.
 TElement* LinesOwner(TElement& Text)
 {
@@ -360,10 +378,14 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt)
             oldH = newH = n.Height;
         }
     }
-    if (oldReach - given != F.Bottom || oldCurY != oldY)
+    if (oldReach - given != F.Bottom)
         return false;
     F.Bottom = newReach - given;
-    F.CurY = newY;
+    // A flow whose lines were taken back from an earlier layout may end
+    // with its running place elsewhere than at its last line; nothing
+    // painted reads it, and it moves only with the line it stood at.
+    if (oldCurY == oldY)
+        F.CurY = newY;
     return true;
 }
 
@@ -554,7 +576,7 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block)
     if (!Block || Block == this || Block->Document != this || Calculating || Paged || !Surface || Surface->Paged()
         || !FLaidOutFrom || Changed() || NeedRecalc() || FNotedEdits > 0 || DependOnViewport || FLayoutBounded
         || LayoutBound > 0 || CountersMoved || !Block->SelfFlow || !CanLayOutBlocks()
-        || Block->Flags.Contains(efHasOutOfFlowElements) || !HoldsOnlyInlineLines(*Block))
+        || !HoldsOnlyFlowLines(*Block))
         return false;
     if (!(*FLaidOutFrom == LayoutInputs(Scene.ViewPort)))
         return false;
@@ -580,6 +602,13 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
         IndexesStale = false;
     else
         CheckIndexes();
+    // Kept children may stand at other places among new siblings now, and
+    // place selectors (":last-child", "+") answer them anew. The block
+    // keeps its own style (its tag and attributes stay), and with it the
+    // margins its last layout collapsed into it.
+    for (int i = 0; i < Block->Count(); ++i)
+        if (auto* c = dynamic_cast<TStyledHTMLNode*>(Block->GetNode(i)))
+            c->SetFlag(efStyleCalculated, false, false, true, nullptr);
     Block->RefreshStyle();
     // What the edit marked for a style pass or a relayout lies in the
     // block's subtree, styled now; the tree was laid out at the beginning.
@@ -673,9 +702,38 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         b.Line = line;
         b.Flags = flags;
         const int32_t measured = WidthInFlow(*p, p->ContentWidth);
-        p->BeforeCalcLayout();
-        p->OffsetRects(b.Left - p->FOuterRect.Left, b.Top - p->FOuterRect.Top);
-        p->CalcLayout();
+        {
+            // Margins of blocks inside that meet the block's look at the
+            // lines above it in the flows on the way up: each flow stands
+            // at the line of the box it holds, as while a whole layout
+            // lays that box out.
+            struct TAt {
+                TFlow* F;
+                int Line;
+                float CurY;
+            };
+            std::vector<TAt> was;
+            struct TPutBack {
+                std::vector<TAt>& Was;
+                ~TPutBack()
+                {
+                    for (const TAt& a : Was)
+                        a.F->Line = a.Line, a.F->CurY = a.CurY;
+                }
+            } putBack { was };
+            for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
+                TFlow& f = *a->SelfFlow;
+                const int at = BlockLineOf(*x, f);
+                was.push_back({ &f, f.Line, f.CurY });
+                f.Line = at;
+                f.CurY = f.Lines[size_t(at)].Y;
+                if (a == this)
+                    break;
+            }
+            p->BeforeCalcLayout();
+            p->OffsetRects(b.Left - p->FOuterRect.Left, b.Top - p->FOuterRect.Top);
+            p->CalcLayout();
+        }
         const plat::TRectF br = p->BorderRect();
         const float newLine = (br.Bottom - br.Top) + p->MarginTop + std::max(0.0f, p->MarginBottom);
         b.SetXSize(p->CalcWidth());
@@ -687,7 +745,8 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         const plat::TRectF& content = p->SelfFlow->ContentRect;
         const int32_t inFlow = std::max(measured, WidthInFlow(*p, p->ContentWidth));
         if (p->MarginTop != marginTop || p->MarginBottom != marginBottom || p->CalcWidth() != oldWidth
-            || p->InnerHeight <= 0 || !HoldsOnlyInlineLines(*p) || content.Left != oldContent.Left
+            || p->InnerHeight <= 0 || !(FSubtreeEdit.Finishing ? HoldsOnlyFlowLines(*p) : HoldsOnlyInlineLines(*p))
+            || content.Left != oldContent.Left
             || content.Top != oldContent.Top || content.Right != oldContent.Right
             || content.Bottom != p->CalcHeight() || !NoFloatBeside(c, b.Top, b.Top + p->CalcHeight()))
             return false;

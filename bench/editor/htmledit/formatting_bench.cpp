@@ -55,8 +55,10 @@ struct TPage : qzbench::TEditorHost {
 
 TPage& Page(int MB)
 {
-    static std::map<int, std::unique_ptr<TPage>> pages;
-    auto& p = pages[MB];
+    // Kept to the end of the process, as the editor benchmark's pages: a
+    // destruction at its exit hung it.
+    static auto* pages = new std::map<int, std::unique_ptr<TPage>>;
+    auto& p = (*pages)[MB];
     if (!p)
         p = std::make_unique<TPage>(size_t(MB) << 20);
     return *p;

@@ -104,6 +104,35 @@ TEST(EditorChangeTracking, TypingAndDeletingLeaveMarks)
         RunCase(c);
 }
 
+// A tracked Backspace styles and lays out its paragraph alone; the page
+// looks as a fresh one with the same markup, and undo gives the markup
+// back byte for byte.
+TEST(EditorChangeTracking, ABackspaceLaysOutItsParagraphAlone)
+{
+    const plat::String page = u"<style>._deleted { text-decoration: line-through; color: red }</style>"
+                              u"<h2>title</h2><div><p>one two three</p><p>four</p>end</div><p>last</p>";
+    for (const int32_t at : { 4, 14 }) {
+        SCOPED_TRACE(at);
+        TEditorFixture f(500, 400);
+        f.Show(page);
+        f.Ed->TrackChanges = true;
+        f.Win().Update();
+        f.Ed->CarettoElement(f.Text(u"one"), at, true, false);
+        const plat::String before = f.Html();
+        const uint64_t partial = f.Doc().PartialLayouts;
+        f.Win().KeyPress(8);
+        EXPECT_NE(f.Html(), before);
+        EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
+        f.Win().Update();
+        TEditorFixture fresh(500, 400);
+        fresh.Show(f.Html());
+        fresh.Win().Update();
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+    }
+}
+
 TEST(EditorChangeTracking, TheDeletedRunRefusesTypingInside)
 {
     TEditorFixture f;

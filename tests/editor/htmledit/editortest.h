@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "htmlani/animationthread.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
@@ -72,5 +74,38 @@ struct TEditorFixture {
         return Ed->CurrentIsText() ? Ed->CurrentText()->Content() : plat::String(Ed->Current() ? u"<" + Ed->Current()->Tag() + u">" : u"nil");
     }
 };
+
+// What the body shows: each element's box and text colour, and the lines
+// of each text (line, place, size): what a page laid out in part must
+// share with a fresh one of the same markup.
+inline std::string PageLooks(TQzDocument& Doc)
+{
+    std::string out;
+    TElement* body = Doc.Body();
+    const auto inBody = [&](TElement* E) {
+        for (TQzNode* n = E; n; n = n->Parent())
+            if (n == body)
+                return true;
+        return false;
+    };
+    for (TElement* e = body->NextElement(); e && inBody(e); e = e->NextElement()) {
+        if (e->IsText()) {
+            for (int i = 0; i < e->LineBlocks.Count(); ++i) {
+                const TQzLineBlock* b = e->LineBlocks.GetBlock(i);
+                out += std::to_string(b->Line) + ": " + plat::StringToUTF8(b->Text()) + " " + std::to_string(b->X())
+                    + "," + std::to_string(b->Y()) + " " + std::to_string(b->XSize()) + "x"
+                    + std::to_string(b->YSize()) + "\n";
+            }
+            continue;
+        }
+        if (!e->BaseStyle())
+            continue;
+        const plat::TRectF r = e->OuterRect();
+        out += plat::StringToUTF8(e->Tag()) + " " + std::to_string(e->RealLeft() + r.Left) + ","
+            + std::to_string(e->RealTop() + r.Top) + " " + std::to_string(r.Right - r.Left) + "x"
+            + std::to_string(r.Bottom - r.Top) + " " + std::to_string(e->BaseStyle()->TextColor()) + "\n";
+    }
+    return out;
+}
 
 } // namespace qz::test

@@ -310,3 +310,55 @@ TEST(EditorFormatting, TheFormatPainterCopiesInlineFormatToTheNextMouseSelection
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+// Bold over a selection that spans children of the body: the step holds
+// those children, not the page; undo and redo give the markup back byte
+// for byte, and the page looks as a fresh one with the same markup (the
+// neighbours' place selectors answered anew).
+TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
+{
+    const plat::String page = u"<style>p + p { margin-top: 30px } p:last-child { color: red }"
+                              u" p:nth-child(odd) { margin-left: 20px }</style>"
+                              u"<h2>title</h2><p>one two</p><p>three four</p><div><p>five six</p></div><p>seven</p>"
+                              u"<p>last</p>";
+    const struct {
+        const char* Name;
+        const char16_t* From;
+        int32_t FromPos;
+        const char16_t* To;
+        int32_t ToPos;
+    } cases[] = {
+        { "paragraphs and a box", u"one", 5, u"five", 3 },
+        { "whole paragraphs", u"three", 1, u"seven", 6 },
+        { "within one paragraph", u"three", 2, u"three", 5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f(500, 400);
+        f.Show(page);
+        Select(f, c.From, c.FromPos, c.To, c.ToPos);
+        const plat::String before = f.Html();
+        f.Ed->TextStyle.fBold = false;
+        f.Ed->TextStyle.SetBold(true);
+        const plat::String after = f.Html();
+        ASSERT_NE(after, before);
+        ASSERT_EQ(f.Ed->History->Count(), 1);
+        const plat::String& code = f.Ed->History->Stack.back()->ElementCode;
+        EXPECT_EQ(code.find(u"title"), plat::String::npos) << U8(code);
+        EXPECT_EQ(code.find(u"last"), plat::String::npos) << U8(code);
+        f.Ed->Undo();
+        f.Win().Update();
+        EXPECT_EQ(f.Html(), before);
+        TEditorFixture fresh(500, 400);
+        fresh.Show(before);
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
+        f.Ed->Redo();
+        EXPECT_EQ(f.Html(), after);
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+    }
+}
+
+} // namespace qz::test

@@ -635,6 +635,52 @@ TEST(EditorEnter, TheNewParagraphAndItsSiblingsLookAsOnAFreshPage)
         }
 }
 
+// Enter in a paragraph of a box of blocks on a page: only that box is
+// styled and laid out again, and the page looks as a fresh one with the
+// same markup (the siblings' selectors answered anew), before and after
+// the undo, which gives the markup back byte for byte.
+TEST(EditorEnter, InABoxOfBlocksTheBoxAloneIsLaidOutAgain)
+{
+    const plat::String css = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } p:last-of-type { color: red }"
+                             u" div > p:nth-child(even) { margin-left: 20px }</style>";
+    const plat::String page = css + u"<h2>title</h2><div><p>one</p><p>two two two</p><p>three</p>end</div>"
+                                    u"<div><p>later</p></div><p>last</p>";
+    const struct {
+        const char* Name;
+        const char16_t* Text;
+        int32_t Pos; // 0: at the text's end
+    } cases[] = {
+        { "at a paragraph's end", u"two", 0 },
+        { "in the middle", u"two", 5 },
+        { "at the last paragraph's end", u"three", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f(500, 400);
+        f.Show(page);
+        f.Win().Update();
+        TTextElement* t = f.Text(c.Text);
+        ASSERT_NE(t, nullptr);
+        f.Ed->CarettoElement(t, c.Pos ? c.Pos : t->LastChar() + 1, true, false);
+        const plat::String before = f.Html();
+        const uint64_t partial = f.Doc().PartialLayouts;
+        f.Win().KeyPress(13);
+        EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
+        f.Win().Update();
+        TEditorFixture fresh(500, 400);
+        fresh.Show(f.Html());
+        fresh.Win().Update();
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
+        f.Ed->Undo();
+        f.Win().Update();
+        EXPECT_EQ(f.Html(), before);
+        TEditorFixture again(500, 400);
+        again.Show(before);
+        again.Win().Update();
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(again.Doc()));
+    }
+}
+
 TEST(EditorEnter, ShiftEnterBreaksTheLine)
 {
     for (bool option : { false, true }) {
