@@ -12,6 +12,7 @@
 #include "htmlpanel/listbox.h"
 #include "htmlpanel/panel.h"
 #include "htmlpanel/panelstrings.h"
+#include "htmlpanel/runform.h"
 #include "htmlpanel/scrollbarhook.h"
 #include "htmlpanel/surface.h"
 // Controls II: combo boxes, speed button and menu items, tiles.

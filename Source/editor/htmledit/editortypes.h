@@ -78,6 +78,10 @@ struct TQzCaret {
     bool SelectRight = false;
 };
 
+// An address that would run script where a page shows it (javascript:,
+// vbscript:, an HTML data URL), whatever its letter case and blanks.
+bool IsScriptAddress(const plat::String& Url);
+
 using TEditorActionEvent = std::function<void(THtmlEditor& Editor, void* Action)>;
 using TWordCorrectionEvent = std::function<bool(TElement* E, const plat::String& AWord, plat::String& NewWord)>;
 using TQzSurrogatePairEvent = std::function<bool(THtmlEditor& Sender, char16_t cHigh, char16_t cLow)>;

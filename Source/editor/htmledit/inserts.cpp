@@ -33,16 +33,6 @@ bool IsPlainText(TElement* E)
     return E && E->IsText() && !E->IsLineBreak();
 }
 
-// An address that would run script where a page shows it.
-bool IsScriptAddress(const plat::String& Url)
-{
-    plat::String s;
-    for (char16_t c : Url)
-        if (c > u' ')
-            s.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-    return s.starts_with(u"javascript:") || s.starts_with(u"vbscript:") || s.starts_with(u"data:text/html");
-}
-
 bool IsActiveAttribute(plat::StringView Name, const plat::String& Value)
 {
     if (Name.size() > 2 && (Name[0] == u'o' || Name[0] == u'O') && (Name[1] == u'n' || Name[1] == u'N'))
@@ -105,6 +95,15 @@ bool IsImageAlign(const plat::String& A)
 }
 
 } // namespace
+
+bool IsScriptAddress(const plat::String& Url)
+{
+    plat::String s;
+    for (char16_t c : Url)
+        if (c > u' ')
+            s.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    return s.starts_with(u"javascript:") || s.starts_with(u"vbscript:") || s.starts_with(u"data:text/html");
+}
 
 // ---- Rules ----
 

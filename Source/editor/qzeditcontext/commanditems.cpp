@@ -56,6 +56,20 @@ void TQzEditContextClearFormat::OnClick(TElement*, plat::TMouseButton, plat::TSh
     Editor().ClearSelectionFormatting();
 }
 
+plat::String TQzEditContextFootnote::Render()
+{
+    Id = u"footnote";
+    return u"<div id=\"footnote\" class=\"ecbutton fade\" style=\"min-width: 20px;\" title=\""
+        + EscapeAttributeValue(Localize(u"Insert footnote")) + u"\">AB<sup style=\"color:red\">1</sup></div>";
+}
+
+void TQzEditContextFootnote::OnClick(TElement*, plat::TMouseButton, plat::TShiftState)
+{
+    plat::String text;
+    if (Owner().Host().InputQuery(Localize(u"Insert footnote"), Localize(u"Footnote text:"), text))
+        Editor().InsertFootnote(text);
+}
+
 plat::String TQzEditContexSup::Render()
 {
     Id = u"sup";

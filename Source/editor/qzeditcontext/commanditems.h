@@ -1,5 +1,5 @@
 #pragma once
-// One-shot buttons: clear formatting, superscript and subscript, format
+// One-shot buttons: clear formatting, superscript and subscript, footnote, format
 // painter, copy and print; the spelling toolbar's suggestions and its
 // "add to dictionary" entry; the four image floats; the emoji button and
 // its pictures.
@@ -34,6 +34,16 @@ public:
     QZ_EDIT_CONTEXT_CLASS(TQzEditContexSub)
     plat::String Render() override;
     void UpdateState() override;
+    void OnClick(TElement* Sender, plat::TMouseButton Button, plat::TShiftState Shift) override;
+};
+
+// Asks for the footnote's text (the host's input query) and inserts it at
+// the caret.
+class TQzEditContextFootnote : public TQzEditContextHTMLItem {
+public:
+    using TQzEditContextHTMLItem::TQzEditContextHTMLItem;
+    QZ_EDIT_CONTEXT_CLASS(TQzEditContextFootnote)
+    plat::String Render() override;
     void OnClick(TElement* Sender, plat::TMouseButton Button, plat::TShiftState Shift) override;
 };
 

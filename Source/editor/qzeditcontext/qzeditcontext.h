@@ -11,5 +11,6 @@
 #include "qzeditcontext/fontitems.h"
 #include "qzeditcontext/formatitems.h"
 #include "qzeditcontext/layoutitems.h"
+#include "qzeditcontext/linkitem.h"
 #include "qzeditcontext/listitems.h"
 #include "qzeditcontext/liveitem.h"

@@ -115,8 +115,27 @@ void THeadlessControl::UserSelect(int Index)
     SetItemIndex(Index);
 }
 
+void THeadlessControl::SetChecked(bool Value)
+{
+    if (Value == FChecked)
+        return;
+    FChecked = Value;
+    if (Value && FKind == hckRadio && Window)
+        for (THeadlessControl* c : Window->FControls)
+            if (c != this && c->FKind == hckRadio && c->Group == Group)
+                c->SetChecked(false);
+    if (OnChange)
+        OnChange();
+}
+
 void THeadlessControl::UserClick()
 {
+    if (!FEnabled)
+        return;
+    if (FKind == hckCheck)
+        SetChecked(!FChecked);
+    else if (FKind == hckRadio)
+        SetChecked(true);
     if (OnClick)
         OnClick();
 }
@@ -378,8 +397,18 @@ void THeadlessWindow::InjectImeEnd()
         Events.OnImeEndComposition(*this);
 }
 
-void THeadlessWindow::InjectClose()
+bool THeadlessWindow::InjectDialogKey(uint16_t Key)
 {
+    return Events.OnDialogKey && Events.OnDialogKey(*this, Key);
+}
+
+bool THeadlessWindow::InjectClose()
+{
+    bool can = true;
+    if (Events.OnCloseQuery)
+        Events.OnCloseQuery(*this, can);
+    if (!can)
+        return false;
     // The owner may free the window in OnClose.
     THeadlessHost& host = FHost;
     const bool main = host.FMainWindow == FHandle;
@@ -388,6 +417,7 @@ void THeadlessWindow::InjectClose()
         Events.OnClose(*this);
     if (main)
         host.Quit();
+    return true;
 }
 
 int THeadlessWindow::DPI() const { return FHost.DPI; }
@@ -811,6 +841,39 @@ bool THeadlessHost::OpenFileDialog(String& FileName, const String&)
         return false;
     FileName = FileDialogAnswers.front();
     FileDialogAnswers.pop_front();
+    return true;
+}
+
+void THeadlessHost::RunModal(IHostWindow& Window)
+{
+    auto& w = dynamic_cast<THeadlessWindow&>(Window);
+    ModalRuns.push_back(w.Title);
+    FModal.push_back(&w);
+    struct TPop {
+        std::vector<THeadlessWindow*>& Modal;
+        ~TPop() { Modal.pop_back(); }
+    } pop { FModal };
+    w.SetVisible(true);
+    FocusTo(&w);
+    if (!ModalUsers.empty()) {
+        auto user = std::move(ModalUsers.front());
+        ModalUsers.pop_front();
+        user(w);
+    }
+    if (w.Visible() && !w.InjectClose())
+        w.SetVisible(false);
+}
+
+bool THeadlessHost::InputQuery(const String& Caption, const String& Prompt, String& Value)
+{
+    InputQueriesShown.push_back({ Caption, Prompt, Value });
+    if (InputQueryAnswers.empty())
+        return false;
+    const std::optional<String> a = std::move(InputQueryAnswers.front());
+    InputQueryAnswers.pop_front();
+    if (!a)
+        return false;
+    Value = *a;
     return true;
 }
 

@@ -44,9 +44,14 @@ public:
     void SetItems(const std::vector<String>& AItems) override { Items = AItems; }
     int ItemIndex() const override { return FItemIndex; }
     void SetItemIndex(int Value) override;
+    bool Checked() const override { return FChecked; }
+    void SetChecked(bool Value) override;
+    void SetGroup(int Value) override { Group = Value; }
+    void SetFocusTarget(IHostControl* Target) override { FocusTarget = Target; }
 
     // What the user does: types (read only: nothing; cut at MaxLength),
-    // picks a combo item, clicks, tabs away.
+    // picks a combo item, clicks (a check box toggles, a radio button is
+    // checked; nothing while disabled), tabs away.
     void UserType(const String& Value);
     void UserSelect(int Index);
     void UserClick();
@@ -62,6 +67,8 @@ public:
     String Placeholder;
     double Min = 0, Max = 0;
     std::vector<String> Items;
+    int Group = 0;
+    IHostControl* FocusTarget = nullptr;
     class THeadlessWindow* Window = nullptr;
 
 private:
@@ -70,6 +77,7 @@ private:
     bool FVisible = false, FEnabled = true;
     String FText;
     int FItemIndex = -1;
+    bool FChecked = false;
 };
 
 class THeadlessWindow : public IHostWindow {
@@ -150,8 +158,11 @@ public:
     void InjectImeComposition(const String& PreEdit, int Cursor);
     void InjectImeResult(const String& Text);
     void InjectImeEnd();
-    // The user closes the top-level window: it hides and OnClose fires.
-    void InjectClose();
+    // The user closes the top-level window: OnCloseQuery may refuse it;
+    // else it hides and OnClose fires. Gives back whether it closed.
+    bool InjectClose();
+    // Return or Escape in a modal window: what OnDialogKey answered.
+    bool InjectDialogKey(uint16_t Key);
     // Another program drags over the window, offering these types (the
     // types of Data on the drop); each answers what the window's owner
     // answered (false while the window takes none of the types). A drag
@@ -304,6 +315,14 @@ public:
     // Takes the front of ColorDialogAnswers (none: Cancel); the colour the
     // dialog opened on goes to ColorDialogShown.
     bool ChooseColor(uint32_t& Color) override;
+    // Shows the window and hands it to the front of ModalUsers, the
+    // test's scripted user; when none is left, or the window still shows
+    // after the user's turn, the user closes it (InjectClose; a refused
+    // close hides it all the same, as a test has no one left to answer).
+    void RunModal(IHostWindow& Window) override;
+    // Takes the front of InputQueryAnswers (nullopt or none: Cancel); the
+    // prompt and the value shown go to InputQueriesShown.
+    bool InputQuery(const String& Caption, const String& Prompt, String& Value) override;
 
     // The desktop the tests see.
     std::set<uint16_t> Keys;
@@ -331,6 +350,15 @@ public:
     // colours it was opened on.
     std::deque<std::optional<uint32_t>> ColorDialogAnswers;
     std::vector<uint32_t> ColorDialogShown;
+    std::deque<std::function<void(THeadlessWindow& Window)>> ModalUsers;
+    // Windows run modally so far (their titles) and the one running now.
+    std::vector<String> ModalRuns;
+    THeadlessWindow* ModalWindow() const { return FModal.empty() ? nullptr : FModal.back(); }
+    std::deque<std::optional<String>> InputQueryAnswers;
+    struct TInputQueryShown {
+        String Caption, Prompt, Value;
+    };
+    std::vector<TInputQueryShown> InputQueriesShown;
     // The window holding the pointer grab; nil when none.
     THeadlessWindow* GrabWindow() const { return FGrab; }
     // The desktop's caret blink cycle in ms (0: steady), read by the
@@ -367,6 +395,7 @@ private:
     THeadlessWindow* FFocusedWindow = nullptr;
     bool FQuit = false;
     THeadlessWindow* FGrab = nullptr;
+    std::vector<THeadlessWindow*> FModal;
     // The first top-level window made: closing it ends Run.
     uintptr_t FMainWindow = 0;
     // Moves the focus to W (nil: away from the program), with the focus

@@ -136,6 +136,13 @@ struct THostWindowEvents {
     // the program's main window (its first top-level window) also ends
     // the message loop.
     std::function<void(IHostWindow& Sender)> OnClose;
+    // Asked before the user's close of a top-level window (its title bar,
+    // the window manager); CanClose false keeps it open.
+    std::function<void(IHostWindow& Sender, bool& CanClose)> OnCloseQuery;
+    // Return or Escape pressed anywhere in a window run modally (its
+    // controls included): the dialog's default or cancel button. True when
+    // used; an unused key goes on to the control with the focus.
+    std::function<bool(IHostWindow& Sender, uint16_t Key)> OnDialogKey;
     std::function<void(IHostWindow& Sender, bool Vertical, TScrollCode Code, int32_t TrackPos)> OnScrollBar;
     // An owner-drawn vertical bar: paint Pixels (the bar's size); the
     // pointer pressed, moved, released over it or gone (bar pixels; while
@@ -162,7 +169,23 @@ struct THostWindowEvents {
     std::function<bool(IHostWindow& Sender, int X, int Y, const std::string& Mime, const TBytes& Data)> OnDrop;
 };
 
-enum THostControlKind : uint8_t { hckEdit, hckNumber, hckCombo, hckMemo, hckDate };
+// The first five serve pages' form fields; the rest make the run-time
+// dialogs (a label, a push button, a check box, a radio button, a frame
+// with a caption drawn around other controls, a combo that only picks
+// from its list).
+enum THostControlKind : uint8_t {
+    hckEdit,
+    hckNumber,
+    hckCombo,
+    hckMemo,
+    hckDate,
+    hckLabel,
+    hckButton,
+    hckCheck,
+    hckRadio,
+    hckFrame,
+    hckList,
+};
 
 // A real toolkit control placed in a window. Its bounds are client pixels
 // of the window and scroll with its content (ScrollWindow with children).
@@ -198,6 +221,13 @@ public:
     virtual void SetItems(const std::vector<String>& Items) = 0;
     virtual int ItemIndex() const = 0;
     virtual void SetItemIndex(int Value) = 0;
+    // Check box and radio button. Radio buttons of one window and one
+    // group number exclude each other: checking one unchecks the rest.
+    virtual bool Checked() const = 0;
+    virtual void SetChecked(bool Value) = 0;
+    virtual void SetGroup(int Value) = 0;
+    // A label's access key ("&" in its text) moves the focus to Target.
+    virtual void SetFocusTarget(IHostControl* Target) = 0;
 
     // Raised for the user's changes and the program's alike.
     std::function<void()> OnChange, OnEnter, OnExit, OnClick;
@@ -420,6 +450,16 @@ public:
     // Runs what is waiting now (posted messages, due timers, the main
     // thread's queue, paints) and returns; gives back whether anything ran.
     virtual bool ProcessMessages() = 0;
+
+    // Shows a top-level window modally (above the program's other windows,
+    // which take no input meanwhile) and returns once it is hidden: its
+    // owner hides it from a handler, or the user closed it (OnCloseQuery
+    // allowing).
+    virtual void RunModal(IHostWindow& Window) = 0;
+    // The one-line question: Caption over Prompt and an edit holding
+    // Value. True on OK, with Value the edited text; false on Cancel,
+    // Value as it was.
+    virtual bool InputQuery(const String& Caption, const String& Prompt, String& Value) = 0;
 
     // The desktop's colour chooser opened on Color ($AARRGGBB); on OK Color
     // holds the choice, opaque. False when cancelled.

@@ -204,11 +204,48 @@ public:
         if (GTK_IS_COMBO_BOX(FOuter))
             gtk_combo_box_set_active(GTK_COMBO_BOX(FOuter), Value);
     }
+    bool Checked() const override
+    {
+        return GTK_IS_TOGGLE_BUTTON(FFocus) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(FFocus));
+    }
+    void SetChecked(bool Value) override
+    {
+        if (GTK_IS_TOGGLE_BUTTON(FFocus))
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(FFocus), Value);
+    }
+    void SetGroup(int Value) override;
+    void SetFocusTarget(IHostControl* Target) override
+    {
+        auto* t = dynamic_cast<TGtkControl*>(Target);
+        if (GTK_IS_LABEL(FFocus))
+            gtk_label_set_mnemonic_widget(GTK_LABEL(FFocus), t ? t->FFocus : nullptr);
+    }
+    // The text of a caption with access keys: "&x" marks x ("_x" for
+    // GTK), "&&" is an ampersand, a "_" of its own is doubled.
+    static std::string Mnemonic(const String& Caption)
+    {
+        String m;
+        for (size_t i = 0; i < Caption.size(); ++i) {
+            const char16_t c = Caption[i];
+            if (c == u'&' && i + 1 < Caption.size()) {
+                ++i;
+                if (Caption[i] != u'&')
+                    m += u'_';
+                m += Caption[i];
+            } else if (c == u'_')
+                m += u"__";
+            else
+                m += c;
+        }
+        return U8(m);
+    }
 
     GtkWidget* FOuter = nullptr; // what the layout holds
     GtkWidget* FFocus = nullptr; // what takes the keys
     class TGtkWindow* Window;
     bool FSetting = false;
+    int FGroup = 0;
+    String FCaption;
 
 private:
     THostControlKind FKind;
@@ -246,6 +283,12 @@ private:
         if (c->OnClick)
             c->OnClick();
         return FALSE;
+    }
+    static void Clicked(GtkButton*, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        if (c->OnClick)
+            c->OnClick();
     }
     // The widget and every widget inside it (a combo's button and entry).
     static void Compact(GtkWidget* W)
@@ -1077,6 +1120,33 @@ public:
     }
     void Run() override { gtk_main(); }
     void Quit() override { gtk_main_quit(); }
+    void RunModal(IHostWindow& Window) override;
+    bool InputQuery(const String& Caption, const String& Prompt, String& Value) override
+    {
+        GtkWindow* parent = nullptr;
+        if (auto it = FWindows.find(FMainWindow); it != FWindows.end() && it->second->FTop)
+            parent = GTK_WINDOW(it->second->FTop);
+        GtkWidget* d = gtk_dialog_new_with_buttons(U8(Caption).c_str(), parent, GTK_DIALOG_MODAL, "_Cancel",
+            GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+        GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(d));
+        gtk_container_set_border_width(GTK_CONTAINER(box), 8);
+        gtk_box_set_spacing(GTK_BOX(box), 6);
+        GtkWidget* label = gtk_label_new(U8(Prompt).c_str());
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        GtkWidget* entry = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(entry), U8(Value).c_str());
+        gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+        gtk_entry_set_width_chars(GTK_ENTRY(entry), 40);
+        gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+        gtk_widget_show_all(d);
+        const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+        if (ok)
+            Value = U16(gtk_entry_get_text(GTK_ENTRY(entry)));
+        gtk_widget_destroy(d);
+        return ok;
+    }
     bool ChooseColor(uint32_t& Color) override
     {
         GtkWidget* d = gtk_color_chooser_dialog_new(nullptr, nullptr);
@@ -1493,7 +1563,12 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
             gtk_window_move(GTK_WINDOW(FTop), At.X, At.Y), FPosX = At.X, FPosY = At.Y;
         gtk_container_add(GTK_CONTAINER(FTop), FGrid);
         g_signal_connect(FTop, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-            static_cast<TGtkWindow*>(self)->Closed();
+            auto* w = static_cast<TGtkWindow*>(self);
+            bool can = true;
+            if (w->Events.OnCloseQuery)
+                w->Events.OnCloseQuery(*w, can);
+            if (can)
+                w->Closed();
             return TRUE;
         }), this);
         if (!Popup && FHost.FMainWindow == 0)
@@ -1538,6 +1613,39 @@ void TGtkWindow::Closed()
 
 void TGtkWindow::PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) { FHost.Post(FHandle, Msg, WParam, LParam); }
 
+void TGtkHost::RunModal(IHostWindow& Window)
+{
+    auto& w = dynamic_cast<TGtkWindow&>(Window);
+    if (!w.FTop)
+        throw EInvalidOperation(u"RunModal: not a top-level window");
+    GtkWindow* top = GTK_WINDOW(w.FTop);
+    if (auto it = FWindows.find(FMainWindow); it != FWindows.end() && it->second != &w && it->second->FTop)
+        gtk_window_set_transient_for(top, GTK_WINDOW(it->second->FTop));
+    gtk_window_set_modal(top, TRUE);
+    gtk_window_set_type_hint(top, GDK_WINDOW_TYPE_HINT_DIALOG);
+    // Before the focused control sees them: Return presses the default
+    // button and Escape the cancel button, from any control.
+    const gulong keys = g_signal_connect(w.FTop, "key-press-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer self) -> gboolean {
+            auto* win = static_cast<TGtkWindow*>(self);
+            const bool ret = e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter;
+            if (!ret && e->keyval != GDK_KEY_Escape)
+                return FALSE;
+            return win->Events.OnDialogKey && win->Events.OnDialogKey(*win, ret ? vk::Return : vk::Escape);
+        }),
+        &w);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const gulong hidden = g_signal_connect_swapped(w.FTop, "hide", G_CALLBACK(g_main_loop_quit), loop);
+    w.SetVisible(true);
+    gtk_window_present(top);
+    if (gtk_widget_get_visible(w.FTop))
+        g_main_loop_run(loop);
+    g_signal_handler_disconnect(w.FTop, hidden);
+    g_signal_handler_disconnect(w.FTop, keys);
+    g_main_loop_unref(loop);
+    gtk_window_set_modal(top, FALSE);
+}
+
 int TGtkWindow::RemovePending(uint32_t Msg)
 {
     std::lock_guard g(FHost.FLock);
@@ -1580,7 +1688,33 @@ TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
         g_signal_connect(FFocus, "icon-press", G_CALLBACK(IconPress), this);
         g_signal_connect(FFocus, "changed", G_CALLBACK(Changed), this);
         break;
+    case hckLabel:
+        FOuter = FFocus = gtk_label_new(nullptr);
+        gtk_label_set_xalign(GTK_LABEL(FFocus), 0);
+        gtk_label_set_yalign(GTK_LABEL(FFocus), 0);
+        gtk_label_set_line_wrap(GTK_LABEL(FFocus), TRUE);
+        break;
+    case hckButton:
+        FOuter = FFocus = gtk_button_new_with_mnemonic("");
+        gtk_widget_set_can_default(FFocus, TRUE);
+        g_signal_connect(FFocus, "clicked", G_CALLBACK(Clicked), this);
+        break;
+    case hckCheck:
+    case hckRadio:
+        FOuter = FFocus = AKind == hckCheck ? gtk_check_button_new_with_mnemonic("")
+                                            : gtk_radio_button_new_with_mnemonic(nullptr, "");
+        g_signal_connect(FFocus, "clicked", G_CALLBACK(Clicked), this);
+        g_signal_connect(FFocus, "toggled", G_CALLBACK(Changed), this);
+        break;
+    case hckFrame:
+        FOuter = FFocus = gtk_frame_new(nullptr);
+        break;
+    case hckList:
+        FOuter = FFocus = gtk_combo_box_text_new();
+        g_signal_connect(FOuter, "changed", G_CALLBACK(Changed), this);
+        break;
     }
+    const bool field = AKind <= hckDate || AKind == hckList;
     g_object_ref_sink(FOuter);
     // The page gives the size: without this an entry keeps the theme's
     // minimum width (some 150 pixels, a spin button more for its range's
@@ -1589,11 +1723,16 @@ TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
         gtk_entry_set_width_chars(GTK_ENTRY(FFocus), 1);
     // And its height: the theme's minimum height and padding are taller
     // than a page's field and would cover the line below.
-    Compact(FOuter);
+    if (field)
+        Compact(FOuter);
     g_signal_connect(FFocus, "focus-in-event", G_CALLBACK(FocusIn), this);
     g_signal_connect(FFocus, "focus-out-event", G_CALLBACK(FocusOut), this);
     g_signal_connect(FFocus, "motion-notify-event", G_CALLBACK(Motion), this);
-    g_signal_connect(FFocus, "button-press-event", G_CALLBACK(Press), this);
+    // Buttons report their own clicks (a key press makes one too).
+    if (field)
+        g_signal_connect(FFocus, "button-press-event", G_CALLBACK(Press), this);
+    if (AKind == hckRadio)
+        SetGroup(0);
     gtk_widget_set_size_request(FOuter, FBounds.Width(), FBounds.Height());
     gtk_layout_put(GTK_LAYOUT(AWindow.FLayout), FOuter, 0, 0);
     gtk_widget_show_all(FOuter);
@@ -1623,8 +1762,30 @@ void TGtkControl::SetBounds(const TRect& R)
     gtk_layout_move(GTK_LAYOUT(Window->FLayout), FOuter, R.Left, R.Top);
 }
 
+void TGtkControl::SetGroup(int Value)
+{
+    FGroup = Value;
+    if (FKind != hckRadio || !Window)
+        return;
+    GtkRadioButton* r = GTK_RADIO_BUTTON(FFocus);
+    gtk_radio_button_join_group(r, nullptr);
+    for (TGtkControl* c : Window->FControls)
+        if (c != this && c->FKind == hckRadio && c->FGroup == Value) {
+            gtk_radio_button_join_group(r, GTK_RADIO_BUTTON(c->FFocus));
+            break;
+        }
+}
+
 String TGtkControl::Text() const
 {
+    if (FKind >= hckLabel && FKind <= hckFrame)
+        return FCaption;
+    if (FKind == hckList) {
+        gchar* t = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(FOuter));
+        String r = t ? U16(t) : String();
+        g_free(t);
+        return r;
+    }
     if (GTK_IS_TEXT_VIEW(FFocus)) {
         GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus));
         GtkTextIter s, e;
@@ -1640,6 +1801,18 @@ String TGtkControl::Text() const
 void TGtkControl::SetText(const String& Value)
 {
     if (Text() == Value)
+        return;
+    if (FKind >= hckLabel && FKind <= hckFrame) {
+        FCaption = Value;
+        if (FKind == hckLabel)
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(FFocus), Mnemonic(Value).c_str());
+        else if (FKind == hckFrame)
+            gtk_frame_set_label(GTK_FRAME(FFocus), Value.empty() ? nullptr : U8(Value).c_str());
+        else
+            gtk_button_set_label(GTK_BUTTON(FFocus), Mnemonic(Value).c_str());
+        return;
+    }
+    if (FKind == hckList)
         return;
     const std::string v = U8(Value);
     // A spin button shows its adjustment's value: set as text alone, the
