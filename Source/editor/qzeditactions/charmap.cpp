@@ -1,7 +1,12 @@
 #include "qzeditactions/charmap.h"
 
+#include <cmath>
+
+#include "htmledit/editcombo.h"
 #include "htmlpars/text/escaping.h"
+#include "htmlpanel/runform.h"
 #include "platform/platform.h"
+#include "qzresource/translation.h"
 
 namespace qz {
 
@@ -19,6 +24,16 @@ void AppendCell(plat::String& Html, const char16_t* Hint, char32_t Code)
     Html += u"\">";
     Html += ent;
     Html += u"</div></td>\r\n";
+}
+
+TQzCharMap* gShowing = nullptr;
+
+// A panel's place in its parent window.
+void Place(TQzPanel& P, int L, int T, int W, int H)
+{
+    P.SetBounds(W, H);
+    if (P.Window())
+        P.Window()->SetPosition(L, T);
 }
 
 } // namespace
@@ -140,10 +155,113 @@ char32_t TQzCharMap::SymbolCode() const
     return hi;
 }
 
+TQzCharMap::TQzCharMap(plat::IWindowHost* AHost)
+    : FHost(AHost ? *AHost : plat::WindowHost())
+{
+}
+
+bool TQzCharMap::ShowModal()
+{
+    // Unscaled: the sizes below are screen pixels, the scaled ones taken
+    // by s as the form's own.
+    const plat::TRect screen = FHost.ScreenRect();
+    const double s = FHost.ScreenDPI() / 96.0;
+    auto px = [s](double v) { return int(std::lround(v * s)); };
+    const int w = std::max(int(std::lround(screen.Width() / 2.0)), 900);
+    const int h = std::max(screen.Height() / 2, 700);
+    TQzForm form(FHost, u"TQzCharMapForm", u"Symbol", w, h, false);
+    struct TForget {
+        TQzCharMap& M;
+        TQzCharMap* Outer = gShowing;
+        ~TForget()
+        {
+            M.Map = M.Sym = nullptr;
+            M.FontCombo = nullptr;
+            M.FForm = nullptr;
+            gShowing = Outer;
+        }
+    } forget { *this };
+    gShowing = this;
+    FForm = &form;
+
+    TQzPanel map(&FHost);
+    map.SetVerticalScrollBar(qsbAlways);
+    map.SetStyles(MapStyles());
+    map.OnElementClick = [this](TElement* E) { MapElementClick(E); };
+    map.SetParent(&form.Window());
+    Map = &map;
+
+    FBottomHeight = 60;
+    const int okWidth = px(75), buttonHeight = px(25);
+    TQzFormControl& ok = form.AddButton(u"OKBtn", TSysTranslate::SOk(), 0, 0, okWidth, buttonHeight, mrOk);
+    form.AddButton(u"CancelBtn", TSysTranslate::SCancel(), 0, 0, okWidth, buttonHeight, mrCancel, false, true);
+    (void)ok;
+
+    TQzPanel sym(&FHost);
+    sym.SetStyles(u".main {border: solid gray 1px; border-radius: 3px; text-align: center; position: absolute; "
+                  u"font-size: 38px; width: 48px; height: 48px; vertical-align: center;}");
+    sym.SetParent(&form.Window());
+    Place(sym, w - px(25), 0, px(52), px(50));
+    Sym = &sym;
+
+    TQzFontCombo combo(&FHost);
+    combo.SetParent(&form.Window());
+    combo.SetBounds(14, 10, px(350), combo.Height());
+    FTopHeight = combo.Height() + 16;
+    combo.LoadFonts();
+    const plat::String first = FirstFont();
+    int index = -1;
+    for (int i = 0; i < combo.Count() && index < 0; ++i)
+        if (combo.Item(i) == first)
+            index = i;
+    if (index < 0) {
+        combo.InsertItem(0, first);
+        index = 0;
+    }
+    combo.SetItemIndex(index);
+    combo.SelectedFont = first;
+    FontCombo = &combo;
+
+    FontComboChange(&combo);
+    form.OnResize = [this](TQzForm&) { FormResize(nullptr); };
+    combo.OnChange = [this](plat::TObject* Sender) { FontComboChange(Sender); };
+    Layout();
+    return form.ShowModal() == mrOk && !Symbol.empty();
+}
+
+TQzCharMap* TQzCharMap::Showing() { return gShowing; }
+
+void TQzCharMap::Layout()
+{
+    if (!FForm)
+        return;
+    const plat::IHostWindow& win = FForm->Window();
+    const int cw = win.ClientWidth(), ch = win.ClientHeight();
+    const double s = FHost.ScreenDPI() / 96.0;
+    auto px = [s](double v) { return int(std::lround(v * s)); };
+    const int bottom = ch - FBottomHeight;
+    if (Map)
+        Place(*Map, 0, FTopHeight, cw, std::max(bottom - FTopHeight, 0));
+    // The buttons stand in a frame of 220 x s at the right of the bottom.
+    const int frameLeft = cw - px(220);
+    TQzFormControl& ok = FForm->Control(u"OKBtn");
+    TQzFormControl& cancel = FForm->Control(u"CancelBtn");
+    const int okWidth = ok.Bounds().Width(), height = ok.Bounds().Height();
+    ok.SetBounds(plat::TRect(frameLeft + px(25), bottom + px(22), frameLeft + px(25) + okWidth, bottom + px(22) + height));
+    const int cancelLeft = frameLeft + px(25) + okWidth + px(10);
+    cancel.SetBounds(plat::TRect(cancelLeft, bottom + px(22), cancelLeft + okWidth, bottom + px(22) + height));
+    if (Sym)
+        Place(*Sym, cw / 2 - 25, bottom + px(5), Sym->Width(), Sym->Height());
+}
+
 void TQzCharMap::FontComboChange(plat::TObject* Sender)
 {
     (void)Sender;
-    // Filled in with the dialog.
+    if (!FontCombo || !Map)
+        return;
+    Map->HTML().SetText(GenerateMapHTML(FontCombo->SelectedFont));
+    if (TQzDocument* d = Map->Doc())
+        d->Recalc();
 }
 
 void TQzCharMap::MapElementClick(TElement* Sender)
@@ -159,6 +277,8 @@ void TQzCharMap::MapElementClick(TElement* Sender)
 void TQzCharMap::FormResize(plat::TObject* Sender)
 {
     (void)Sender;
+    // The panels follow the form; the preview stays centred below.
+    Layout();
 }
 
 plat::String TQzCharMap::FirstFont()

@@ -11,9 +11,13 @@
 namespace qz {
 
 class TQzFontCombo;
+class TQzForm;
 
 class TQzCharMap : public plat::TObject {
 public:
+    // Host nil: the process's window host.
+    explicit TQzCharMap(plat::IWindowHost* AHost = nullptr);
+
     // Both owned by the dialog's form; nil outside ShowModal.
     TQzPanel* Map = nullptr;
     TQzPanel* Sym = nullptr;
@@ -21,9 +25,13 @@ public:
     plat::String Symbol;
     // The family of the table.
     plat::String SymbolFont;
+    // The dialog's font list; nil outside ShowModal.
+    TQzFontCombo* FontCombo = nullptr;
 
     // Shows the dialog; true when OK closed it with a character chosen.
     bool ShowModal();
+    // The map whose dialog shows now (the innermost); nil for none.
+    static TQzCharMap* Showing();
     // The table of the family's characters (21 a row, from U+0021: the
     // controls and the space are left out); sets SymbolFont. A family that
     // is not installed shows the face that stands in for it; one whose
@@ -43,6 +51,12 @@ public:
     // The family the dialog opens on: the symbol font when it is installed,
     // else the face fontconfig stands in for it with.
     static plat::String FirstFont();
+
+private:
+    plat::IWindowHost& FHost;
+    TQzForm* FForm = nullptr;
+    int FBottomHeight = 60, FTopHeight = 0;
+    void Layout();
 };
 
 // What the symbol button inserts for a character of a font: a span in the

@@ -13,4 +13,5 @@
 #include "qzeditcontext/layoutitems.h"
 #include "qzeditcontext/linkitem.h"
 #include "qzeditcontext/listitems.h"
+#include "qzeditcontext/symbolitem.h"
 #include "qzeditcontext/liveitem.h"

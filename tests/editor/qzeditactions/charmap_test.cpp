@@ -4,6 +4,8 @@
 
 #include "editortest.h"
 #include "qz_test_data.h"
+#include "htmlpanel/runform.h"
+#include "htmledit/editcombo.h"
 #include "qzeditactions/qzeditactions.h"
 
 using namespace qz;
@@ -141,4 +143,87 @@ TEST(CharMap, ClickChoosesTheCellsCharacter)
     map.MapElementClick(static_cast<TElement*>(cellOf(u"&")->Parent()));
     EXPECT_EQ(map.Symbol, u"\U0001D538");
     EXPECT_EQ(QzSymbolSpanHTML(u"X", u""), u"");
+}
+
+namespace {
+
+// The map's cell of a character in the open dialog.
+TElement* CellOf(TQzCharMap& Map, const String& Char)
+{
+    for (TElement* e = Map.Map ? Map.Map->Doc() : nullptr; e; e = e->NextElement())
+        if (e->Tag() == u"div" && e->GetAttribute(u"data-xhint") == Char)
+            return e;
+    return nullptr;
+}
+
+plat::THeadlessControl& User(plat::THeadlessWindow& W, const String& Name)
+{
+    return dynamic_cast<plat::THeadlessControl&>(TQzForm::FromWindow(W)->Control(Name).Host());
+}
+
+} // namespace
+
+// The dialog is half the screen, at least 900 by 700; it opens on a family
+// that is installed; OK gives the clicked character, Escape and OK without a
+// click give nothing; another font rebuilds the table and the preview keeps
+// the last click.
+TEST(CharMap, DialogChoosesACharacter)
+{
+    const struct {
+        const char* Name;
+        plat::TRect Screen;
+        int Width, Height;
+        bool Click, Ok;
+        bool Expected;
+    } cases[] = {
+        { "small screen, click, OK", { 0, 0, 1366, 768 }, 900, 700, true, true, true },
+        { "large screen, click, Escape", { 0, 0, 2560, 1440 }, 1280, 720, true, false, false },
+        { "OK without a click", { 0, 0, 1920, 1080 }, 960, 700, false, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        plat::THeadlessHost host;
+        host.Screen = c.Screen;
+        TQzCharMap map(&host);
+        host.ModalUsers.push_back([&](plat::THeadlessWindow& W) {
+            EXPECT_EQ(W.ClientRect().Width(), c.Width);
+            EXPECT_EQ(W.ClientRect().Height(), c.Height);
+            ASSERT_TRUE(map.FontCombo);
+            const String first = map.FontCombo->SelectedFont;
+            EXPECT_EQ(map.SymbolFont, first);
+            const auto installed = plat::TFontService::Default().InstalledFamilies();
+            EXPECT_NE(std::find(installed.begin(), installed.end(), first), installed.end()) << plat::StringToUTF8(first);
+            if (c.Click) {
+                TElement* amp = CellOf(map, u"&");
+                ASSERT_TRUE(amp);
+                map.Map->OnElementClick(amp);
+                EXPECT_EQ(map.Symbol, u"&");
+                // Another family: a new table, the preview as it was.
+                const String sym = map.Sym->HTML().Text();
+                const int serif = [&] {
+                    for (int i = 0; i < map.FontCombo->Count(); ++i)
+                        if (map.FontCombo->Item(i) == u"DejaVu Serif")
+                            return i;
+                    return -1;
+                }();
+                ASSERT_GE(serif, 0);
+                map.FontCombo->SetFocus();
+                map.FontCombo->SetItemIndex(serif);
+                map.FontCombo->DropDown();
+                uint16_t enter = plat::vk::Return;
+                map.FontCombo->KeyDown(enter, {});
+                EXPECT_EQ(map.SymbolFont, u"DejaVu Serif");
+                EXPECT_NE(map.Map->HTML().Text().find(u"font-family: 'DejaVu Serif'"), String::npos);
+                EXPECT_EQ(map.Sym->HTML().Text(), sym);
+            }
+            if (c.Ok)
+                User(W, u"OKBtn").UserClick();
+            else
+                W.InjectDialogKey(plat::vk::Escape);
+        });
+        EXPECT_EQ(map.ShowModal(), c.Expected);
+        EXPECT_EQ(host.ModalRuns, std::vector<String> { u"Symbol" });
+        EXPECT_EQ(map.FontCombo, nullptr);
+        EXPECT_EQ(map.Map, nullptr);
+    }
 }
