@@ -183,6 +183,8 @@ bool TQzCharMap::ShowModal()
     } forget { *this };
     gShowing = this;
     FForm = &form;
+    FClientWidth = w;
+    FClientHeight = h;
 
     TQzPanel map(&FHost);
     map.SetVerticalScrollBar(qsbAlways);
@@ -235,8 +237,10 @@ void TQzCharMap::Layout()
 {
     if (!FForm)
         return;
+    // A window not shown yet may not know its size: the form's own then.
     const plat::IHostWindow& win = FForm->Window();
-    const int cw = win.ClientWidth(), ch = win.ClientHeight();
+    const int cw = win.ClientWidth() > 0 ? win.ClientWidth() : FClientWidth;
+    const int ch = win.ClientHeight() > 0 ? win.ClientHeight() : FClientHeight;
     const double s = FHost.ScreenDPI() / 96.0;
     auto px = [s](double v) { return int(std::lround(v * s)); };
     const int bottom = ch - FBottomHeight;

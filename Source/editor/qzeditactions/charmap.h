@@ -55,7 +55,7 @@ public:
 private:
     plat::IWindowHost& FHost;
     TQzForm* FForm = nullptr;
-    int FBottomHeight = 60, FTopHeight = 0;
+    int FBottomHeight = 60, FTopHeight = 0, FClientWidth = 0, FClientHeight = 0;
     void Layout();
 };
 

@@ -47,7 +47,8 @@ void BM_CharMapGenerateAndLayout(benchmark::State& State)
     for (auto _ : State) {
         const plat::String html = map.GenerateMapHTML(family);
         host.Map.HTML().SetText(html);
-        host.Map.Doc()->Recalc();
+        if (State.range(1))
+            host.Map.Doc()->Recalc();
         cells = 0;
         for (size_t at = html.find(u"<td"); at != plat::String::npos; at = html.find(u"<td", at + 3))
             ++cells;
@@ -55,7 +56,9 @@ void BM_CharMapGenerateAndLayout(benchmark::State& State)
     State.SetLabel(plat::StringToUTF8(family));
     State.counters["cells"] = double(cells);
 }
-BENCHMARK(BM_CharMapGenerateAndLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Second argument 0: the panel's own layout of a new text only, without
+// the dialog's second pass.
+BENCHMARK(BM_CharMapGenerateAndLayout)->Args({ 0, 1 })->Args({ 1, 1 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond);
 
 void BM_CharMapText(benchmark::State& State)
 {

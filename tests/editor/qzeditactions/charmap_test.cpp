@@ -198,6 +198,16 @@ TEST(CharMap, DialogChoosesACharacter)
                 ASSERT_TRUE(amp);
                 map.Map->OnElementClick(amp);
                 EXPECT_EQ(map.Symbol, u"&");
+                // The preview stands centred below the table, inside the form
+                // (a child window's place is in its parent's client pixels).
+                const plat::TRect symBox = map.Sym->Window()->BoundsRect();
+                EXPECT_EQ(symBox.Left, c.Width / 2 - 25);
+                EXPECT_GT(symBox.Top, c.Height - 60);
+                EXPECT_LE(symBox.Bottom, c.Height);
+                bool shown = false;
+                for (TElement* e = map.Sym->Doc(); e && !shown; e = e->NextElement())
+                    shown = e->GetAttribute(u"class") == u"main" && e->LastChild();
+                EXPECT_TRUE(shown);
                 // Another family: a new table, the preview as it was.
                 const String sym = map.Sym->HTML().Text();
                 const int serif = [&] {
