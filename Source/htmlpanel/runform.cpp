@@ -153,7 +153,8 @@ TQzForm::TQzForm(plat::IWindowHost& AHost, const plat::String& AName, const plat
         if (!CanClose)
             FModalResult = mrNone;
     };
-    FWindow->Events.OnDialogKey = [this](plat::IHostWindow&, uint16_t Key) { return DialogKey(Key); };
+    FWindow->Events.OnDialogKey
+        = [this](plat::IHostWindow&, uint16_t Key, plat::TShiftState Shift) { return DialogKey(Key, Shift); };
     FWindow->Events.OnResize = [this](plat::IHostWindow&) {
         if (OnResize)
             OnResize(*this);
@@ -328,8 +329,12 @@ void TQzForm::Pressed(TQzFormControl& C)
         Close(C.ModalResult);
 }
 
-bool TQzForm::DialogKey(uint16_t Key)
+bool TQzForm::DialogKey(uint16_t Key, plat::TShiftState Shift)
 {
+    if (Key == plat::vk::Tab) {
+        MoveFocus(!Shift.Contains(plat::ssShift));
+        return true;
+    }
     if (Key == plat::vk::Return && FDefault && FDefault->Enabled()) {
         FDefault->Host().OnClick();
         return true;
@@ -342,6 +347,27 @@ bool TQzForm::DialogKey(uint16_t Key)
         return true;
     }
     return false;
+}
+
+void TQzForm::MoveFocus(bool Forward)
+{
+    std::vector<TQzFormControl*> stops;
+    int at = -1;
+    for (const auto& c : FControls) {
+        if (c->Kind == fckLabel || c->Kind == fckFrame || !c->Visible() || !c->Enabled())
+            continue;
+        // A radio group is one stop: its checked button.
+        if (c->Kind == fckRadio && !c->Checked())
+            continue;
+        if (c->Host().Focused())
+            at = int(stops.size());
+        stops.push_back(c.get());
+    }
+    if (stops.empty())
+        return;
+    const int n = int(stops.size());
+    const int next = at < 0 ? (Forward ? 0 : n - 1) : (at + (Forward ? 1 : n - 1)) % n;
+    stops[size_t(next)]->Host().SetFocus();
 }
 
 int TQzForm::FontPixelHeight() const { return plat::MulDiv(8, FPixelsPerInch, 72); }

@@ -4,7 +4,7 @@
 // buttons, drop-down lists, memos, push buttons and frames, all the host's
 // own controls), shown modally until a button with a modal result, Return
 // (the default button), Escape (the cancel button) or the window's close
-// box ends it. Drawn controls (a TQzPanel) go into Window() beside them.
+// box ends it; Tab moves through the controls in the order they were made. Drawn controls (a TQzPanel) go into Window() beside them.
 //
 // Places are given in the design's pixels at 96 DPI and scaled by the
 // screen's DPI, unless the form was made unscaled (its maker measured the
@@ -179,7 +179,9 @@ private:
     friend class TQzFormControl;
     TQzFormControl& Add(TQzFormControlKind Kind, const plat::String& AName, int L, int T, int W, int H);
     void Pressed(TQzFormControl& C);
-    bool DialogKey(uint16_t Key);
+    bool DialogKey(uint16_t Key, plat::TShiftState Shift);
+    // Tab order: the controls that take the focus, in the order made.
+    void MoveFocus(bool Forward);
     plat::IWindowHost& FHost;
     std::unique_ptr<plat::IHostWindow> FWindow;
     plat::String FCaption;

@@ -132,6 +132,37 @@ TEST(RunFormTest, CloseQueryKeepsTheFormOpen)
     EXPECT_EQ(asked, (std::vector<plat::TModalResult> { mrOk, mrOk }));
 }
 
+TEST(RunFormTest, TabWalksTheControlsInTheOrderMade)
+{
+    TFormFixture fx;
+    auto f = fx.Make();
+    f->Control(u"Count").SetEnabled(false);
+    f->SetActiveControl(&f->Control(u"NameEdit"));
+    std::vector<plat::String> walk;
+    fx.Host.ModalUsers.push_back([&](plat::THeadlessWindow& W) {
+        TQzForm& form = *TQzForm::FromWindow(W);
+        auto focused = [&] {
+            for (const auto& c : form.Controls())
+                if (c->Host().Focused())
+                    return c->Name;
+            return plat::String(u"none");
+        };
+        walk.push_back(focused());
+        // Labels and disabled controls are passed over; a radio group is
+        // one stop; the last control leads back to the first.
+        for (int i = 0; i < 6; ++i) {
+            W.InjectDialogKey(plat::vk::Tab);
+            walk.push_back(focused());
+        }
+        W.InjectDialogKey(plat::vk::Tab, plat::TShiftState { plat::ssShift });
+        walk.push_back(focused());
+        W.InjectDialogKey(plat::vk::Escape);
+    });
+    f->ShowModal();
+    EXPECT_EQ(walk, (std::vector<plat::String> { u"NameEdit", u"Box", u"A", u"List", u"OKBtn", u"CancelBtn",
+                        u"NameEdit", u"CancelBtn" }));
+}
+
 TEST(RunFormTest, DisabledControlsIgnoreTheUser)
 {
     TFormFixture fx;

@@ -1,9 +1,9 @@
 // qzedit: opens an HTML file in an editor window; Ctrl+S saves it. A
 // selection made with the mouse brings up a floating toolbar above it
-// (character formats, alignment, indent, colours and the character map),
-// which fades as the pointer moves away from it. --fonts puts a font list
-// above the page: it shows the family at the caret and sets the
-// selection's.
+// (character formats, alignment, indent and colours; a link and a picture,
+// each asked for in a dialog; the character map), which fades as the
+// pointer moves away from it. --fonts puts a font list above the page: it
+// shows the family at the caret and sets the selection's.
 //
 //     qzedit [-w WIDTH] [-h HEIGHT] [--fonts] FILE
 //     qzedit [-w WIDTH] [-h HEIGHT] --png OUT.png FILE
@@ -133,6 +133,9 @@ int main(int argc, char** argv)
             .Add(qz::ItemClass<qz::TQzEditContextItalic>())
             .Add(qz::ItemClass<qz::TQzEditContextUnderline>())
             .Add(qz::ItemClass<qz::TQzEditContexStrike>())
+            .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContextLink>())
+            .Add(qz::ItemClass<qz::TQzEditContextAddImage>())
             .Add(qz::ItemClass<qz::TQzEditContextSpace>())
             .Add(qz::ItemClass<qz::TQzEditContexAlignLeft>())
             .Add(qz::ItemClass<qz::TQzEditContexAlignCenter>())

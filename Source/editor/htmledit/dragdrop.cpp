@@ -38,14 +38,6 @@ plat::String DroppedText(const plat::TBytes& Data)
     return plat::UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data.data()), n));
 }
 
-// "png" for PNG bytes and so on; empty for a format a page does not show
-// (a data address then names it a bitmap).
-plat::String ImageFormatOf(const TQzBytes& B)
-{
-    const plat::StringView type = editdetail::ImageMediaType(B);
-    return type.empty() ? plat::String() : plat::String(type.substr(6));
-}
-
 bool StartsNoCase(plat::StringView S, plat::StringView Prefix)
 {
     return S.size() >= Prefix.size() && plat::SameTextASCII(S.substr(0, Prefix.size()), Prefix);
@@ -69,6 +61,12 @@ std::vector<plat::String> TextLines(const plat::String& S)
 }
 
 } // namespace
+
+plat::String ImageFormatOf(const std::vector<uint8_t>& B)
+{
+    const plat::StringView type = editdetail::ImageMediaType(B);
+    return type.empty() ? plat::String() : plat::String(type.substr(6));
+}
 
 void THtmlEditor::BindDropTarget()
 {

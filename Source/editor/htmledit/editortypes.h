@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/core/enumset.h"
 #include "platform/core/exceptions.h"
@@ -81,6 +82,10 @@ struct TQzCaret {
 // An address that would run script where a page shows it (javascript:,
 // vbscript:, an HTML data URL), whatever its letter case and blanks.
 bool IsScriptAddress(const plat::String& Url);
+// "png" for PNG bytes, "jpeg", "gif", "bmp", by their first bytes; empty
+// for a format a page does not show (a data address then names it a
+// bitmap).
+plat::String ImageFormatOf(const std::vector<uint8_t>& B);
 
 using TEditorActionEvent = std::function<void(THtmlEditor& Editor, void* Action)>;
 using TWordCorrectionEvent = std::function<bool(TElement* E, const plat::String& AWord, plat::String& NewWord)>;

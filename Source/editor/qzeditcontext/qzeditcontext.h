@@ -2,6 +2,7 @@
 // The editor's toolbars: items, the toolbar panel and the items whose
 // lists preview a choice on the document.
 
+#include "qzeditcontext/addimageitem.h"
 #include "qzeditcontext/blockitems.h"
 #include "qzeditcontext/borderitems.h"
 #include "qzeditcontext/coloritems.h"

@@ -397,9 +397,9 @@ void THeadlessWindow::InjectImeEnd()
         Events.OnImeEndComposition(*this);
 }
 
-bool THeadlessWindow::InjectDialogKey(uint16_t Key)
+bool THeadlessWindow::InjectDialogKey(uint16_t Key, TShiftState Shift)
 {
-    return Events.OnDialogKey && Events.OnDialogKey(*this, Key);
+    return Events.OnDialogKey && Events.OnDialogKey(*this, Key, Shift);
 }
 
 bool THeadlessWindow::InjectClose()

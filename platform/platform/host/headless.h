@@ -161,8 +161,8 @@ public:
     // The user closes the top-level window: OnCloseQuery may refuse it;
     // else it hides and OnClose fires. Gives back whether it closed.
     bool InjectClose();
-    // Return or Escape in a modal window: what OnDialogKey answered.
-    bool InjectDialogKey(uint16_t Key);
+    // Return, Escape or Tab in a modal window: what OnDialogKey answered.
+    bool InjectDialogKey(uint16_t Key, TShiftState Shift = {});
     // Another program drags over the window, offering these types (the
     // types of Data on the drop); each answers what the window's owner
     // answered (false while the window takes none of the types). A drag

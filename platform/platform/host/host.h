@@ -139,10 +139,11 @@ struct THostWindowEvents {
     // Asked before the user's close of a top-level window (its title bar,
     // the window manager); CanClose false keeps it open.
     std::function<void(IHostWindow& Sender, bool& CanClose)> OnCloseQuery;
-    // Return or Escape pressed anywhere in a window run modally (its
-    // controls included): the dialog's default or cancel button. True when
-    // used; an unused key goes on to the control with the focus.
-    std::function<bool(IHostWindow& Sender, uint16_t Key)> OnDialogKey;
+    // Return, Escape or Tab pressed anywhere in a window run modally (its
+    // controls included): the dialog's default or cancel button, the next
+    // control (the one before with Shift). True when used; an unused key
+    // goes on to the control with the focus.
+    std::function<bool(IHostWindow& Sender, uint16_t Key, TShiftState Shift)> OnDialogKey;
     std::function<void(IHostWindow& Sender, bool Vertical, TScrollCode Code, int32_t TrackPos)> OnScrollBar;
     // An owner-drawn vertical bar: paint Pixels (the bar's size); the
     // pointer pressed, moved, released over it or gone (bar pixels; while

@@ -1624,14 +1624,24 @@ void TGtkHost::RunModal(IHostWindow& Window)
     gtk_window_set_modal(top, TRUE);
     gtk_window_set_type_hint(top, GDK_WINDOW_TYPE_HINT_DIALOG);
     // Before the focused control sees them: Return presses the default
-    // button and Escape the cancel button, from any control.
+    // button, Escape the cancel button and Tab moves on, from any control
+    // (the page's layout would keep Tab).
     const gulong keys = g_signal_connect(w.FTop, "key-press-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer self) -> gboolean {
             auto* win = static_cast<TGtkWindow*>(self);
-            const bool ret = e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter;
-            if (!ret && e->keyval != GDK_KEY_Escape)
+            uint16_t key = 0;
+            if (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter)
+                key = vk::Return;
+            else if (e->keyval == GDK_KEY_Escape)
+                key = vk::Escape;
+            else if (e->keyval == GDK_KEY_Tab || e->keyval == GDK_KEY_ISO_Left_Tab || e->keyval == GDK_KEY_KP_Tab)
+                key = vk::Tab;
+            if (!key)
                 return FALSE;
-            return win->Events.OnDialogKey && win->Events.OnDialogKey(*win, ret ? vk::Return : vk::Escape);
+            TShiftState shift {};
+            if ((e->state & GDK_SHIFT_MASK) || e->keyval == GDK_KEY_ISO_Left_Tab)
+                shift.Include(ssShift);
+            return win->Events.OnDialogKey && win->Events.OnDialogKey(*win, key, shift);
         }),
         &w);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -1692,11 +1702,12 @@ TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
         FOuter = FFocus = gtk_label_new(nullptr);
         gtk_label_set_xalign(GTK_LABEL(FFocus), 0);
         gtk_label_set_yalign(GTK_LABEL(FFocus), 0);
-        gtk_label_set_line_wrap(GTK_LABEL(FFocus), TRUE);
         break;
     case hckButton:
         FOuter = FFocus = gtk_button_new_with_mnemonic("");
         gtk_widget_set_can_default(FFocus, TRUE);
+        // A dialog's small buttons ("...") keep the width they are given.
+        SetCss(FFocus, "* { min-width: 0; min-height: 0; padding: 0 4px; }");
         g_signal_connect(FFocus, "clicked", G_CALLBACK(Clicked), this);
         break;
     case hckCheck:
@@ -1737,6 +1748,9 @@ TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
     gtk_layout_put(GTK_LAYOUT(AWindow.FLayout), FOuter, 0, 0);
     gtk_widget_show_all(FOuter);
     gtk_widget_hide(FOuter);
+    // Shown and hidden by its owner only: showing the window (show_all)
+    // must not bring back a control hidden on purpose.
+    gtk_widget_set_no_show_all(FOuter, TRUE);
 }
 
 TGtkControl::~TGtkControl()
