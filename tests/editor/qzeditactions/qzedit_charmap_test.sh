@@ -69,19 +69,29 @@ sleep 0.5
 xdotool key Home
 for _ in $(seq "$n"); do xdotool key Down; done
 xdotool key Return
-sleep 2
+# The table of about 6,000 cells takes a while to lay out (longer under
+# the sanitizers).
+sleep 4
 snap map-dejavu
 
 # The first cell, "!", of the table: 10 pixels of margin below the list.
-xdotool mousemove $((mx + 27)) $((my + 38 + 22)) click 1
-sleep 0.5
+xdotool mousemove $((mx + 27)) $((my + 38 + 22)); sleep 0.3
+xdotool click 1
+sleep 1
 snap map-chosen
 # OK: in the frame of 220 pixels at the bottom right.
-xdotool mousemove $((mx + mw - 220 + 25 + 37)) $((my + mh - 60 + 22 + 12)) click 1
-sleep 1
+xdotool mousemove $((mx + mw - 220 + 25 + 37)) $((my + mh - 60 + 22 + 10)) click 1
+# A loaded machine (and the sanitizers) may keep the map busy a while.
+for _ in $(seq 30); do
+    xdotool search --onlyvisible --name '^Symbol$' > /dev/null || break
+    sleep 0.5
+done
 xdotool search --onlyvisible --name '^Symbol$' > /dev/null && fail "the map is still open"
 snap inserted
 xdotool windowfocus --sync "$win" key ctrl+s
-sleep 0.8
+for _ in $(seq 20); do
+    grep -Eq "<span style=\"font-family: 'DejaVu Sans'\">!</span>" "$dir/page.html" && break
+    sleep 0.5
+done
 grep -Eq "<span style=\"font-family: 'DejaVu Sans'\">!</span>" "$dir/page.html" || fail "saved: $(cat "$dir/page.html")"
 echo OK
