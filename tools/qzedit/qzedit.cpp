@@ -1,10 +1,11 @@
 // qzedit: opens an HTML file in an editor window; Ctrl+S saves it. A
 // selection made with the mouse brings up a floating toolbar above it
 // (character formats, alignment, indent and colours; a link and a picture,
-// each asked for in a dialog), which fades as the
-// pointer moves away from it.
+// each asked for in a dialog; the character map), which fades as the
+// pointer moves away from it. --fonts puts a font list above the page: it
+// shows the family at the caret and sets the selection's.
 //
-//     qzedit [-w WIDTH] [-h HEIGHT] FILE
+//     qzedit [-w WIDTH] [-h HEIGHT] [--fonts] FILE
 //     qzedit [-w WIDTH] [-h HEIGHT] --png OUT.png FILE
 //
 // --png renders the page as the editor window would show it, without a
@@ -34,7 +35,7 @@ namespace {
 // --help asks for the usage: it goes to standard output, and is no error.
 int Usage(bool Asked = false)
 {
-    std::fprintf(Asked ? stdout : stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--png OUT.png] FILE\n");
+    std::fprintf(Asked ? stdout : stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--fonts] [--png OUT.png] FILE\n");
     return Asked ? 0 : 2;
 }
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
         return Usage(true);
     int width = 1024, height = 768;
     std::string png, file;
+    bool fontList = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "-w" || a == "-h" || a == "--png") && i + 1 < argc) {
@@ -64,7 +66,9 @@ int main(int argc, char** argv)
                 height = std::atoi(v.c_str());
             else
                 png = v;
-        } else if (!a.empty() && a[0] == '-')
+        } else if (a == "--fonts")
+            fontList = true;
+        else if (!a.empty() && a[0] == '-')
             return Usage();
         else
             file = a;
@@ -100,9 +104,19 @@ int main(int argc, char** argv)
         const plat::String title = plat::UTF8ToString(file) + u" - qzedit";
         form->SetTitle(title);
         qz::THtmlEditor editor(host.get());
-        editor.SetBounds(width, height);
+        qz::TQzFontCombo fonts(host.get());
+        const int top = fontList ? 30 : 0;
+        editor.SetBounds(width, height - top);
         editor.SetParent(form.get());
-        form->Events.OnResize = [&](plat::IHostWindow& w) { editor.SetBounds(w.ClientWidth(), w.ClientHeight()); };
+        editor.Window()->SetPosition(0, top);
+        form->Events.OnResize
+            = [&](plat::IHostWindow& w) { editor.SetBounds(w.ClientWidth(), std::max(w.ClientHeight() - top, 1)); };
+        if (fontList) {
+            fonts.SetBounds(4, 4, 240, 22);
+            fonts.SetParent(form.get());
+            fonts.Loaded();
+            fonts.SetEditor(&editor);
+        }
         editor.OnChange = [&](plat::TObject*) { form->SetTitle(u"*" + title); };
         // Ctrl+S is the tool's own key: the editor never sees it.
         editor.OnKeyDown = [&](plat::TObject*, uint16_t& Key, plat::TShiftState Shift) {
@@ -142,6 +156,7 @@ int main(int argc, char** argv)
             .Add(qz::ItemClass<qz::TQzEditContextSpace>())
             .Add(qz::ItemClass<qz::TQzEditContextTextColor>())
             .Add(qz::ItemClass<qz::TQzEditContextBGColor>())
+            .Add(qz::ItemClass<qz::TQzEditContextSymbol>())
             .Add(qz::ItemClass<qz::TQzEditContextSpace>())
             .Add(qz::ItemClass<qz::TQzEditContextEquation>());
         // Above the selection once the mouse has made it; the toolbar's own

@@ -52,6 +52,9 @@ THtmlEditor::THtmlEditor(plat::IWindowHost* AHost)
 
 THtmlEditor::~THtmlEditor()
 {
+    const std::vector<IQzEditNotify*> subscribers = std::move(Subscribers);
+    for (IQzEditNotify* s : subscribers)
+        s->EditorDestroyed(*this);
     fCurrent = nullptr;
     History.reset();
     RedoHistory.reset();

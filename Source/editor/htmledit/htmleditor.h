@@ -35,6 +35,8 @@ class IQzEditNotify {
 public:
     virtual ~IQzEditNotify() = default;
     virtual void EditorCaretMoved(THtmlEditor& Editor) = 0;
+    // The editor is being destroyed: forget it.
+    virtual void EditorDestroyed(THtmlEditor& Editor) { (void)Editor; }
 };
 
 // The text of a new table: each line ends in CR LF, but for the last and

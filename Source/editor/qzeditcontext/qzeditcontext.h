@@ -15,6 +15,7 @@
 #include "qzeditcontext/layoutitems.h"
 #include "qzeditcontext/linkitem.h"
 #include "qzeditcontext/listitems.h"
+#include "qzeditcontext/symbolitem.h"
 #include "qzeditcontext/liveitem.h"
 #include "qzeditcontext/menuitems.h"
 #include "qzeditcontext/styleitems.h"

@@ -23,6 +23,7 @@
 #include "platform/graphics/ftface.h"
 
 #include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fcfreetype.h>
 
 namespace plat {
 
@@ -1693,6 +1694,90 @@ TFontHandle TFontService::AddCustom(StringView family, std::shared_ptr<TFontFace
     });
     faces.push_back(face);
     return face;
+}
+
+// ---- Coverage ----
+
+namespace {
+
+// The runs of a character set, page by page (256 characters a page, a
+// bitmap of eight 32-bit words each).
+std::vector<TCharRange> CharSetRanges(const FcCharSet* set)
+{
+    std::vector<TCharRange> ranges;
+    FcChar32 map[FC_CHARSET_MAP_SIZE];
+    FcChar32 next = 0;
+    for (FcChar32 base = FcCharSetFirstPage(set, map, &next); base != FC_CHARSET_DONE;
+         base = FcCharSetNextPage(set, map, &next)) {
+        for (int w = 0; w < FC_CHARSET_MAP_SIZE; ++w) {
+            for (FcChar32 bits = map[w]; bits;) {
+                const int bit = __builtin_ctz(bits);
+                bits &= bits - 1;
+                const char32_t c = char32_t(base + FcChar32(w) * 32 + FcChar32(bit));
+                if (!ranges.empty() && ranges.back().Last + 1 == c)
+                    ranges.back().Last = c;
+                else
+                    ranges.push_back({ c, c });
+            }
+        }
+    }
+    return ranges;
+}
+
+struct TFcCharSetHold {
+    FcCharSet* P = nullptr;
+    ~TFcCharSetHold()
+    {
+        if (P)
+            FcCharSetDestroy(P);
+    }
+};
+
+} // namespace
+
+std::vector<TCharRange> TFontFace::Coverage() const
+{
+    std::lock_guard<std::recursive_mutex> g(FImpl->Lib->Lock);
+    if (!FCustom && !FFileName.empty()) {
+        // fontconfig's cache holds the set of every installed face.
+        const std::string file = StringToUTF8(FFileName);
+        TFcPattern pat { FcPatternBuild(nullptr, FC_FILE, FcTypeString, file.c_str(), FC_INDEX, FcTypeInteger,
+            FFaceIndex, nullptr) };
+        FcObjectSet* os = FcObjectSetBuild(FC_CHARSET, nullptr);
+        FcFontSet* fs = FcFontList(nullptr, pat.P, os);
+        FcObjectSetDestroy(os);
+        std::vector<TCharRange> ranges;
+        bool found = false;
+        if (fs) {
+            FcCharSet* set = nullptr;
+            if (fs->nfont > 0 && FcPatternGetCharSet(fs->fonts[0], FC_CHARSET, 0, &set) == FcResultMatch) {
+                ranges = CharSetRanges(set);
+                found = true;
+            }
+            FcFontSetDestroy(fs);
+        }
+        if (found)
+            return ranges;
+    }
+    // A face of the program's own, read again: the face this one holds may
+    // be cairo's to use by now, and FreeType faces are not shared.
+    FT_Face ft = nullptr;
+    const std::string path = StringToUTF8(FFileName);
+    const std::string* bytes = FImpl->Unpacked ? FImpl->Unpacked.get() : FImpl->Bytes.get();
+    const FT_Error err = bytes
+        ? FT_New_Memory_Face(FImpl->Lib->Library, reinterpret_cast<const FT_Byte*>(bytes->data()),
+              FT_Long(bytes->size()), FFaceIndex, &ft)
+        : FT_New_Face(FImpl->Lib->Library, path.c_str(), FFaceIndex, &ft);
+    if (err != 0)
+        throw EFontError(Format(u"Cannot read the characters of %s", { FFamily }));
+    TFcCharSetHold set { FcFreeTypeCharSet(ft, nullptr) };
+    FT_Done_Face(ft);
+    return set.P ? CharSetRanges(set.P) : std::vector<TCharRange> {};
+}
+
+std::vector<TCharRange> TFontService::FamilyCoverage(StringView family)
+{
+    return Resolve(family)->Coverage();
 }
 
 } // namespace plat

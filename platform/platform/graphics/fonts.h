@@ -78,6 +78,13 @@ struct TShapedGlyph {
 
 class TFontFace;
 
+// The code points First .. Last, both included.
+struct TCharRange {
+    char32_t First = 0;
+    char32_t Last = 0;
+    friend bool operator==(const TCharRange&, const TCharRange&) = default;
+};
+
 // Glyphs of a run that come from another face than the one that shaped it
 // (see TFontFace::ShapeTextWithFallback): glyphs FirstGlyph .. FirstGlyph +
 // GlyphCount - 1, standing for the characters TextStart .. TextStart +
@@ -150,6 +157,11 @@ public:
         StringView text, double pixelHeight, std::span<const TFontFeature> features = {}) const;
     // Whether the face maps the character to a glyph of its own.
     bool HasChar(char32_t c) const;
+    // The characters the face has glyphs for, as fontconfig counts them
+    // (the face's character set, what fc-query reports of its file), in
+    // ascending runs, adjacent runs joined. An installed face's set comes
+    // from fontconfig's cache; another face is read again for it.
+    std::vector<TCharRange> Coverage() const;
 
     struct TImpl;
     const TImpl& Impl() const { return *FImpl; }
@@ -218,6 +230,11 @@ public:
     // and slant (FcFontSort) whose character set holds it. Null when no
     // installed face has it. Found once per face and character.
     TFontHandle FallbackFace(const TFontFace& face, char32_t c);
+
+    // The coverage of the face Resolve picks for the family at normal
+    // weight, upright: a family that is not installed answers with the face
+    // that stands in for it.
+    std::vector<TCharRange> FamilyCoverage(StringView family);
 
     // The lock every operation of the service takes, held until the result
     // goes: what changes fontconfig's configuration is done under it, so
