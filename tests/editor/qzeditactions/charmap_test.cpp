@@ -75,8 +75,9 @@ TEST(CharMap, TableHoldsEveryCharacterTwentyOneARow)
     long last = 32;
     for (size_t r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE(r);
-        if (r + 1 < rows.size())
+        if (r + 1 < rows.size()) {
             EXPECT_EQ(rows[r].size(), 21u);
+        }
         for (const TCell& c : rows[r]) {
             EXPECT_EQ(c.Hint, r < 4 ? "xhint--bottom" : "xhint--top");
             EXPECT_GT(c.Code, last);

@@ -34,14 +34,9 @@ snap caret-beta
 bar=$(xdotool search --onlyvisible --name '^qzedit$' | head -1)
 [ -n "$bar" ] || fail "no toolbar"
 eval "$(xdotool getwindowgeometry --shell "$bar")"
-# The symbol button is the toolbar's last; like the background-colour
-# button it wraps to a second row (the toolbar measures no width for a
-# button whose content is placed absolutely), reached by scrolling.
-xdotool mousemove $((X + 40)) $((Y + 14)); sleep 0.3
-for _ in 1 2 3; do xdotool click 5; sleep 0.1; done
-sleep 0.5
-snap toolbar-scrolled
-xdotool mousemove $((X + 16)) $((Y + HEIGHT - 16)); sleep 0.3
+# The symbol button, after the colour buttons on the toolbar's one row.
+xdotool mousemove $((X + 526)) $((Y + 16)); sleep 0.3
+snap toolbar
 xdotool click 1
 timeout 20 xdotool search --sync --onlyvisible --name '^Symbol$' > "$dir/map" || fail "no character map"
 map=$(head -1 "$dir/map")

@@ -78,8 +78,9 @@ TEST(SymbolItem, InsertsTheChosenCharacterInTheMapsFont)
         EXPECT_NE(f.BodyHtml().find(c.Inserted), plat::String::npos) << plat::StringToUTF8(f.BodyHtml());
         // The text holds the character whole.
         const TTextElement* t = f.Text(u"\U0001D538");
-        if (c.Char == plat::String(u"\U0001D538"))
+        if (c.Char == plat::String(u"\U0001D538")) {
             EXPECT_TRUE(t && t->Content() == u"\U0001D538");
+        }
         EXPECT_EQ(f.Ed->History->Count(), steps + 1);
         f.Ed->Undo();
         EXPECT_EQ(f.Html(), before);
