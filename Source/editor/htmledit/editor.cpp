@@ -84,6 +84,7 @@ void THtmlEditor::CreateDocument()
     d.EnableSelection = !fEditorOptions.Contains(eoSelectionDisabled);
     d.SpellChecking = fSpellChecking;
     d.OnSpellCheck = [this](TElement* e, const plat::String& w) { return OnSpellCheck ? OnSpellCheck(e, w) : true; };
+    d.BeforeEndScene = [this](TQzDocument*, TQzCanvasScene& Scene) { DoBeforeEndScene(Scene); };
     d.ShowPageBreaks = true;
     SetDocOption(d.Options, qoAddColMarks, fEditorOptions.Contains(eoAddColMarks));
     SetDocOption(d.Options, qoAddRowMarks, fEditorOptions.Contains(eoAddRowMarks));

@@ -241,6 +241,9 @@ public:
     void UpdateWordPrediction();
     const plat::String& PredictedWord() const { return FPredictedWord; }
     const plat::String& PredictedTail() const { return FPredictedTail; }
+    // After the document paints, before its scene ends: the untyped tail of
+    // a predicted word, faint, right of the caret's block.
+    void DoBeforeEndScene(TQzCanvasScene& Scene);
     // A new text before EBefore, else right after EAfter.
     TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const plat::String& S);
     void SplitTextAt(TTextElement* E, int32_t CharIndex, TTextElement*& Left, TTextElement*& Right);

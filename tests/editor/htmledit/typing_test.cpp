@@ -227,6 +227,40 @@ TEST(EditorTyping, WordPredictionCompletesTheWordWithTab)
     EXPECT_TRUE(f.Ed->PredictedWord().empty());
 }
 
+// The untyped tail of the proposal shows faint right of the typed word,
+// and goes with the proposal.
+TEST(EditorTyping, APredictedWordShowsFaintAfterTheTypedPart)
+{
+    TPredictorSlot slot;
+    TEditorFixture f;
+    f.Show(u"<p style='font-size: 20px'>say </p>");
+    f.Ed->CarettoElement(f.Text(u"say"), 5, true, false);
+    for (char16_t c : plat::String(u"pre"))
+        f.Win().KeyPress(c);
+    ASSERT_EQ(f.Ed->PredictedTail(), u"dict");
+    const plat::TRectF r = f.Ed->CurrentRun(true)->RealRect();
+    const auto inkRight = [&] {
+        f.Ed->Repaint();
+        f.Host.ProcessMessages();
+        const plat::TBitmap32& b = f.Win().BackBuffer();
+        int ink = 0;
+        uint32_t darkest = 0xFF;
+        for (int y = int(r.Top); y < int(r.Bottom) && y < b.Height(); ++y)
+            for (int x = int(r.Right) + 2; x < int(r.Right) + 60 && x < b.Width(); ++x) {
+                const uint32_t p = b.Pixel(x, y), g = (p >> 8) & 0xFF;
+                if (g < 0xF0)
+                    ++ink, darkest = std::min(darkest, g);
+            }
+        return std::make_pair(ink, darkest);
+    };
+    const auto [ink, darkest] = inkRight();
+    EXPECT_GT(ink, 20);
+    // Faint: black text at 40 % is no darker than a mid grey.
+    EXPECT_GT(darkest, 0x70u);
+    f.Key(vk::Left);
+    EXPECT_EQ(inkRight().first, 0);
+}
+
 TEST(EditorDeleting, DeleteKey)
 {
     const TEditCase cases[] = {
