@@ -2,7 +2,7 @@
 # qzedit in a real window: a double click on a formula opens the equation
 # editor over it; its toolbar's fraction, two typed digits and a click
 # beside it put a fraction into the page, and Ctrl+Z brings the old
-# formula back. Run under Xvfb:
+# formula back; a formula on the clipboard replaces it. Run under Xvfb:
 #   qzedit_formula_test.sh QZEDIT [SHOT.xwd]
 set -u
 qzedit=$1 shot=${2:-}
@@ -58,4 +58,22 @@ xdotool key ctrl+s
 sleep 0.8
 grep -q "<math><mi>x</mi></math>" "$dir/page.html" || fail "after undo: $(cat "$dir/page.html")"
 grep -q "mfrac" "$dir/page.html" && fail "after undo: $(cat "$dir/page.html")"
+
+# A formula another program put on the clipboard pastes into the
+# equation editor in place of the one it edits.
+printf '<math xmlns="http://www.w3.org/1998/Math/MathML"><msqrt><mn>2</mn></msqrt></math>' > "$dir/formula.xml"
+xclip -selection clipboard -t application/mathml+xml -i "$dir/formula.xml"
+sleep 0.3
+xdotool mousemove $((ex + 13)) $((ey + 18)); sleep 0.2
+xdotool click --repeat 2 --delay 80 1
+sleep 0.8
+xdotool key ctrl+v
+sleep 0.5
+xdotool mousemove $((ex + 200)) $((ey + 260)); sleep 0.2
+xdotool click 1
+sleep 0.5
+xdotool windowfocus --sync "$win" key ctrl+s
+sleep 0.8
+grep -q "<msqrt><mn>2</mn></msqrt>" "$dir/page.html" || fail "after paste: $(cat "$dir/page.html")"
+grep -q "<mi>x</mi>" "$dir/page.html" && fail "after paste: $(cat "$dir/page.html")"
 echo OK
