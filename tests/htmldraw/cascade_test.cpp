@@ -148,6 +148,39 @@ TEST(Cascade, EqualStyleTextsShareOneSheet)
     EXPECT_NE(ById(own, "a").SelfStyleSheet(), ById(own, "b").SelfStyleSheet());
 }
 
+TEST(Cascade, EqualPresentationalAttributesShareOneSheet)
+{
+    const plat::String html = u"<table><tr><td id=a width=35>x</td><td id=b width=35>y</td>"
+                              u"<td id=c width=35 style='color:red'>z</td><td id=d width=40>w</td></tr></table>";
+    auto doc = MakeDoc(html);
+    TElement& a = ById(*doc, "a");
+    TElement& b = ById(*doc, "b");
+    ASSERT_TRUE(a.SelfStyleSheet());
+    EXPECT_EQ(a.SelfStyleSheet(), b.SelfStyleSheet());
+    // Another style attribute or another value is another sheet.
+    EXPECT_NE(ById(*doc, "c").SelfStyleSheet(), a.SelfStyleSheet());
+    EXPECT_NE(ById(*doc, "d").SelfStyleSheet(), a.SelfStyleSheet());
+    // The same cascade as with a sheet for every element.
+    TQzDocument own(MeasureClass());
+    own.SetSharedStyles(false);
+    own.Parse(html);
+    for (const char* id : { "a", "b", "c", "d" }) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(ById(*doc, id).Style()->Width().AsPixels(), ById(own, id).Style()->Width().AsPixels());
+        EXPECT_EQ(ById(*doc, id).Style()->TextColor(), ById(own, id).Style()->TextColor());
+    }
+    EXPECT_EQ(a.Style()->Width().AsPixels(), 35);
+    EXPECT_EQ(ById(*doc, "c").Style()->TextColor(), 0xFFFF0000u);
+    // An edit of one element's declarations leaves the others' as they were.
+    TCSSStyleSheet* shared = a.SelfStyleSheet();
+    b.ClearCSS(u"width", false);
+    doc->RecalcStyles();
+    EXPECT_NE(b.SelfStyleSheet(), shared);
+    EXPECT_EQ(a.SelfStyleSheet(), shared);
+    EXPECT_EQ(a.Style()->Width().AsPixels(), 35);
+    EXPECT_NE(b.Style()->Width().AsPixels(), 35);
+}
+
 TEST(Cascade, TheStyleAttributeBeatsPresentationalAttributes)
 {
     auto doc = MakeDoc(u"<div id=d bgcolor=red style='background-color:blue'>x</div>"

@@ -18,6 +18,7 @@ struct TUnitState {
     std::mutex Lock;
     bool Running = false;
     std::unique_ptr<TSelfStyles> AttributeStyles;
+    std::unique_ptr<TSelfStyles> PresentationalStyles;
     std::unique_ptr<TSelfStyles> DocumentStyles;
     std::unique_ptr<TQzGlobal> Global;
 };
@@ -36,6 +37,7 @@ void DoStartup()
     TUnitState& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
     s.AttributeStyles = std::make_unique<TSelfStyles>();
+    s.PresentationalStyles = std::make_unique<TSelfStyles>();
     s.DocumentStyles = std::make_unique<TSelfStyles>();
     RegisterDefaultElementClasses();
     // The settings object comes with the unit, holding the program's
@@ -63,6 +65,7 @@ void DoShutdown()
         s.Running = false;
         FreeElementClasses();
         s.AttributeStyles.reset();
+        s.PresentationalStyles.reset();
         s.DocumentStyles.reset();
         global = std::move(s.Global);
     }
@@ -108,6 +111,11 @@ int HtmlDrawStartCount()
 TSelfStyles& SelfStyleAttributeCache()
 {
     return *RunningState().AttributeStyles;
+}
+
+TSelfStyles& PresentationalStyleCache()
+{
+    return *RunningState().PresentationalStyles;
 }
 
 TSelfStyles& DocumentStyleCache()

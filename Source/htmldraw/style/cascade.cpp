@@ -497,6 +497,16 @@ void TElement::StructuralPseudoClasses(TElementStyle& S)
         }
 }
 
+plat::String PresentationalStyleKey(plat::StringView Presentational, plat::StringView Attr)
+{
+    // The length first: no split of other texts gives the same key.
+    plat::String key = plat::IntToStr(int64_t(Presentational.size()));
+    key += u':';
+    key += Presentational;
+    key += Attr;
+    return key;
+}
+
 void TElement::LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped)
 {
     // The old sheet lives until the end of the pass: the snapshot of the
@@ -524,10 +534,17 @@ void TElement::LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped)
             sheet->ParseValues(attr, int32_t(CSSOwnStyleWeight));
         return sheet;
     };
-    if (Document && Document->SharedStyles() && presentational.empty()) {
-        TSelfStyles& cache = SelfStyleAttributeCache();
+    if (Document && Document->SharedStyles()) {
+        // Presentational CSS is shared too: a long table repeats the same
+        // cell attributes thousands of times, and a sheet of its own for
+        // every cell was a good part of its styling. Every edit of a
+        // shared sheet makes the element's own first (UniqueSelfStyle).
+        const bool plain = presentational.empty();
+        TSelfStyles& cache = plain ? SelfStyleAttributeCache() : PresentationalStyleCache();
+        const plat::String key = plain ? plat::String() : PresentationalStyleKey(presentational, attr);
+        const plat::String& k = plain ? attr : key;
         TCSSStyleSheet* found = nullptr;
-        TCSSStyleSheet* shared = cache.FindSS(attr, found) ? found : cache.AddSS(attr, build());
+        TCSSStyleSheet* shared = cache.FindSS(k, found) ? found : cache.AddSS(k, build());
         ++shared->RefCounter;
         SetSelfStyleSheet(shared);
     } else

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide caches of parsed style sheets keyed by their CSS text: one
-// for style attributes, one for the text of style elements. Elements and
+// for style attributes, one for the presentational CSS of elements (with
+// their style attribute, if any), one for the text of style elements. Elements and
 // documents with the same text share one sheet. A cache owns its sheets; a
 // sheet's RefCounter counts the elements holding it, and a sheet with a
 // count belongs to the cache (it is only forgotten when dropped). Lookups
@@ -40,6 +41,11 @@ private:
 
 // The caches of the document unit (made at its start-up).
 TSelfStyles& SelfStyleAttributeCache();
+// Keyed by PresentationalStyleKey.
+TSelfStyles& PresentationalStyleCache();
 TSelfStyles& DocumentStyleCache();
+
+// The key of an element's presentational CSS and style attribute text.
+plat::String PresentationalStyleKey(plat::StringView Presentational, plat::StringView Attr);
 
 } // namespace qz

@@ -1,7 +1,7 @@
 // The character map's table of a font generated and laid out on a panel of
 // the dialog's size (DejaVu Sans, about 6,000 characters, beside the box
-// font's 1,000), its text alone, and the font combo loaded with every
-// installed family.
+// font's 1,000), its text alone, a click on a cell of the laid-out table,
+// and the font combo loaded with every installed family.
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +59,31 @@ void BM_CharMapGenerateAndLayout(benchmark::State& State)
 // Second argument 0: the panel's own layout of a new text only, without
 // the dialog's second pass.
 BENCHMARK(BM_CharMapGenerateAndLayout)->Args({ 0, 1 })->Args({ 1, 1 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond);
+
+// A click on a cell of the laid-out DejaVu Sans table, alternating between
+// the first two cells so that every click moves the hover: what passes
+// between the button's release and the chosen character's preview.
+void BM_CharMapClick(benchmark::State& State)
+{
+    static TMapHost host;
+    TQzCharMap map;
+    host.Map.HTML().SetText(map.GenerateMapHTML(Family(1)));
+    host.Map.Doc()->Recalc();
+    int clicks = 0;
+    host.Map.OnElementClick = [&](TElement*) { ++clicks; };
+    auto& win = static_cast<plat::THeadlessWindow&>(*host.Map.Window());
+    win.Update();
+    int x = 27;
+    for (auto _ : State) {
+        x = x == 27 ? 62 : 27;
+        win.MouseMove({}, x, 22);
+        win.MouseDown(plat::mbLeft, {}, x, 22);
+        win.MouseUp(plat::mbLeft, {}, x, 22);
+    }
+    if (clicks == 0)
+        State.SkipWithError("no cell was clicked");
+}
+BENCHMARK(BM_CharMapClick)->Unit(benchmark::kMillisecond);
 
 void BM_CharMapText(benchmark::State& State)
 {

@@ -2,10 +2,11 @@
 # qzedit in a real window: the font list above the page shows the family at
 # the caret; the toolbar's symbol button opens the character map, which is
 # switched to DejaVu Sans, a cell is clicked and OK inserts the character in
-# that font; the file saves it. Run under Xvfb:
-#   qzedit_charmap_test.sh QZEDIT [SHOT.xwd]
+# that font, after the preview below the table has shown it; the file
+# saves it. Run under Xvfb:
+#   qzedit_charmap_test.sh QZEDIT XWDPIXEL [SHOT.xwd]
 set -u
-qzedit=$1 shot=${2:-}
+qzedit=$1 pixel=$2 shot=${3:-}
 dir=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -69,11 +70,34 @@ xdotool key Return
 sleep 4
 snap map-dejavu
 
+# The preview: 52 x 50 pixels centred in the bottom frame of 60, 5 down;
+# the stem of "!" stands in its middle columns. Dark pixels there (none
+# before the click) show that the window painted the chosen character.
+px=$((mx + mw / 2 - 25 + 26)) py0=$((my + mh - 60 + 5 + 12)) py1=$((my + mh - 60 + 5 + 38))
+stem() {
+    xwd -root -silent > "$dir/screen.xwd"
+    pts=$(for x in $(seq $((px - 6)) $((px + 6))); do
+        for y in $(seq "$py0" 3 "$py1"); do printf '%d,%d ' "$x" "$y"; done
+    done)
+    # shellcheck disable=SC2086
+    python3 "$pixel" "$dir/screen.xwd" $pts | python3 -c '
+import sys
+dark = [v for v in sys.stdin.read().split() if all(int(v[i:i + 2], 16) < 96 for i in (0, 2, 4))]
+sys.exit(len(dark) < 3)'
+}
+stem && fail "the preview shows a character before any click"
 # The first cell, "!", of the table: 10 pixels of margin below the list.
 xdotool mousemove $((mx + 27)) $((my + 38 + 22)); sleep 0.3
 xdotool click 1
-sleep 1
+# The click restyles the hovered cell of a long table: a while under the
+# sanitizers.
+shown=0
+for _ in $(seq 40); do
+    sleep 0.5
+    if stem; then shown=1; break; fi
+done
 snap map-chosen
+[ "$shown" = 1 ] || fail "the preview of the chosen character stays blank"
 # OK: in the frame of 220 pixels at the bottom right.
 xdotool mousemove $((mx + mw - 220 + 25 + 37)) $((my + mh - 60 + 22 + 10)) click 1
 # A loaded machine (and the sanitizers) may keep the map busy a while.
