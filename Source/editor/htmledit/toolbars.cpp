@@ -24,6 +24,16 @@ bool IsImageTag(const plat::String& Tag)
     return Tag == u"img" || Tag == u"svg";
 }
 
+// The words of the block's container, unless checked already.
+void SpellCheckBlockOf(TQzLineBlock* B)
+{
+    if (!B || !B->Has(TQzTextRunFlag::trfText) || !B->E)
+        return;
+    TElement* box = static_cast<TElement*>(B->E->NearestBlockParent());
+    if (box && !box->Flags.Contains(efSpellChecked))
+        box->ProcessSpellcheck();
+}
+
 } // namespace
 
 void SetEditorToolbarsFactory(TQzEditorToolbarsFactory AFactory)
@@ -90,6 +100,9 @@ void THtmlEditor::ShowSpellcheckerSuggestions()
     if (!fSpellChecking || !QzSpellChecker)
         return;
     TQzLineBlock* b = CurrentRun(false);
+    // Painting checks the words it shows; a block not painted yet is
+    // checked here.
+    SpellCheckBlockOf(b);
     if (!b || !b->Has(TQzTextRunFlag::trfSpellIncorrect) || !fCurrent) {
         HideAllToolbars();
         return;
@@ -116,11 +129,7 @@ void THtmlEditor::ShowNextMisspelledWord()
         return;
     TQzLineBlock* found = nullptr;
     for (b = b->NextVisible(); b; b = b->NextVisible()) {
-        if (b->Has(TQzTextRunFlag::trfText) && b->E) {
-            TElement* box = static_cast<TElement*>(b->E->NearestBlockParent());
-            if (box && !box->Flags.Contains(efSpellChecked))
-                box->ProcessSpellcheck();
-        }
+        SpellCheckBlockOf(b);
         if (b->Has(TQzTextRunFlag::trfSpellIncorrect)) {
             found = b;
             break;
