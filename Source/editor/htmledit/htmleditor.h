@@ -532,6 +532,9 @@ public:
     // Correct while designing, for words shorter than two characters and
     // without OnSpellCheck and a spell checker.
     virtual bool DoSpellCheck(TElement* Element, const plat::String& Word);
+    // The correction that typing a space after Word makes (WordCorrection):
+    // OnWordCorrection's, else the spell checker's, else none.
+    virtual bool DoWordCorrection(TElement* Element, const plat::String& Word, plat::String& NewWord);
     void EndSmoothScroll() override;
     IQzEditorToolbars* Toolbars() const { return fToolbars.get(); }
 

@@ -59,6 +59,15 @@ bool THtmlEditor::DoSpellCheck(TElement* Element, const plat::String& Word)
     return true;
 }
 
+bool THtmlEditor::DoWordCorrection(TElement* Element, const plat::String& Word, plat::String& NewWord)
+{
+    if (OnWordCorrection)
+        return OnWordCorrection(Element, Word, NewWord);
+    if (std::shared_ptr<IQzSpellChecker> checker = QzSpellChecker)
+        return checker->Correction(Word, NewWord, 0);
+    return false;
+}
+
 void THtmlEditor::ShowSelectionToolbar(int X, int Y, float AScale)
 {
     if (!FWindow || !FDoc)

@@ -20,7 +20,15 @@ public:
         auto it = Proposals.find(Word);
         return it == Proposals.end() ? std::vector<plat::String>() : it->second;
     }
-    bool Correction(const plat::String&, plat::String&, int) override { return false; }
+    std::map<plat::String, plat::String> Corrections;
+    bool Correction(const plat::String& Word, plat::String& NewWord, int) override
+    {
+        auto it = Corrections.find(Word);
+        if (it == Corrections.end())
+            return false;
+        NewWord = it->second;
+        return true;
+    }
     void Add(const plat::String& Word) override
     {
         Added.push_back(Word);

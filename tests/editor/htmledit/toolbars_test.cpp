@@ -69,3 +69,23 @@ TEST(EditorSpelling, WithoutCheckerNoWordIsMisspelled)
     f.Ed->ShowNextMisspelledWord();
     EXPECT_FALSE(f.Ed->Selected());
 }
+
+TEST(EditorSpelling, TypedSpaceTakesTheCheckersCorrection)
+{
+    TSpellSlot slot { u"teh" };
+    slot.Checker->Corrections[u"teh"] = u"the";
+    TEditorFixture f;
+    f.Show(u"<p>Go x</p>");
+    f.Ed->WordCorrection = true;
+    f.Ed->CarettoElement(f.Text(u"Go"), 4, true, false);
+    for (char16_t c : plat::String(u"teh "))
+        f.Ed->AddChar(c);
+    EXPECT_EQ(f.BodyHtml(), u"<p>Go the x</p>");
+    // Undo gives back what was typed.
+    f.Ed->Undo();
+    EXPECT_EQ(f.BodyHtml(), u"<p>Go teh x</p>");
+    // The event, when set, answers instead.
+    f.Ed->OnWordCorrection = [](TElement*, const plat::String&, plat::String&) { return false; };
+    plat::String better;
+    EXPECT_FALSE(f.Ed->DoWordCorrection(nullptr, u"teh", better));
+}
