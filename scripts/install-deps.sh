@@ -70,6 +70,9 @@ packages=(
   # libcups: printing to the print server's queues; cups: a local server
   # with a file-writing queue that the real printing test prints to
   libcups2-dev cups
+  # hunspell and its American English dictionary: the spell checker the
+  # qzedit tool installs into the editor
+  libhunspell-dev hunspell-en-us
 )
 
 find_missing() {

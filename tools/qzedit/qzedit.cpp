@@ -3,7 +3,9 @@
 // (character formats, alignment, indent and colours; a link and a picture,
 // each asked for in a dialog; the character map), which fades as the
 // pointer moves away from it. --fonts puts a font list above the page: it
-// shows the family at the caret and sets the selection's.
+// shows the family at the caret and sets the selection's. Misspelled words
+// (hunspell, American English) are underlined; a click on one lists
+// hunspell's suggestions, and Alt+F7 goes to the next one.
 //
 //     qzedit [-w WIDTH] [-h HEIGHT] [--fonts] FILE
 //     qzedit [-w WIDTH] [-h HEIGHT] --png OUT.png FILE
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "hunspellchecker.h"
 #include "htmledit/htmledit.h"
 #include "qzeditcontext/qzeditcontext.h"
 #include "qzmatheditor/mathunit.h"
@@ -82,6 +85,7 @@ int main(int argc, char** argv)
         qz::QzSVGEnsureStarted();
         qz::QzMathMLEnsureStarted();
         qz::QzMathEditorEnsureStarted();
+        qz::QzEditContextEnsureStarted();
         if (!png.empty()) {
             plat::THeadlessHost host;
             auto form = host.CreateWindow(nullptr, width, height);
@@ -103,7 +107,15 @@ int main(int argc, char** argv)
         auto form = host->CreateWindow(nullptr, width, height);
         const plat::String title = plat::UTF8ToString(file) + u" - qzedit";
         form->SetTitle(title);
+        std::string missing;
+        qz::QzSpellChecker = CreateHunspellChecker(missing);
+        if (!qz::QzSpellChecker)
+            std::fprintf(stderr, "qzedit: no spelling check: %s not installed\n", missing.c_str());
         qz::THtmlEditor editor(host.get());
+        // The tool's own toolbar above a selection (below) takes the place
+        // of the editor's.
+        editor.SetOptions(editor.Options() - qz::TQzEditorOptions { qz::eoSelectionToolbar });
+        editor.SetSpellChecking(qz::QzSpellChecker != nullptr);
         qz::TQzFontCombo fonts(host.get());
         const int top = fontList ? 30 : 0;
         editor.SetBounds(width, height - top);
@@ -197,6 +209,7 @@ int main(int argc, char** argv)
         form->SetVisible(true);
         editor.Window()->SetFocus();
         host->Run();
+        qz::QzSpellChecker.reset();
         plat::SetWindowHost(nullptr);
         return 0;
     } catch (const plat::Exception& e) {

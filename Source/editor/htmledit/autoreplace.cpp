@@ -85,13 +85,13 @@ bool THtmlEditor::ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos,
         text->SetAndPrepareContent(Text);
         DocChanged(Scope ? Scope : text->Parent(), Op);
     };
-    if (Key == u' ' && WordCorrection && OnWordCorrection) {
+    if (Key == u' ' && WordCorrection) {
         int32_t start = Pos - 1;
         while (start > 0 && !IsSeparator(Text[size_t(start - 1)]))
             --start;
         const plat::String word = Text.substr(size_t(start), size_t(Pos - 1 - start));
         plat::String better;
-        if (!word.empty() && OnWordCorrection(fCurrent, word, better) && better != word) {
+        if (!word.empty() && DoWordCorrection(fCurrent, word, better) && !better.empty() && better != word) {
             stepBefore(eopAutocorrect, nullptr);
             Text.replace(size_t(start), word.size(), better);
             Pos = start + int32_t(better.size()) + 1;

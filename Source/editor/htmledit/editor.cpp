@@ -55,6 +55,8 @@ THtmlEditor::~THtmlEditor()
     const std::vector<IQzEditNotify*> subscribers = std::move(Subscribers);
     for (IQzEditNotify* s : subscribers)
         s->EditorDestroyed(*this);
+    // Their items reach back into the editor.
+    fToolbars.reset();
     fCurrent = nullptr;
     History.reset();
     RedoHistory.reset();
@@ -83,7 +85,7 @@ void THtmlEditor::CreateDocument()
     d.SetEnableResize(!fReadOnly);
     d.EnableSelection = !fEditorOptions.Contains(eoSelectionDisabled);
     d.SpellChecking = fSpellChecking;
-    d.OnSpellCheck = [this](TElement* e, const plat::String& w) { return OnSpellCheck ? OnSpellCheck(e, w) : true; };
+    d.OnSpellCheck = [this](TElement* e, const plat::String& w) { return DoSpellCheck(e, w); };
     d.BeforeEndScene = [this](TQzDocument*, TQzCanvasScene& Scene) { DoBeforeEndScene(Scene); };
     d.ShowPageBreaks = true;
     SetDocOption(d.Options, qoAddColMarks, fEditorOptions.Contains(eoAddColMarks));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "htmledit/editorstate.h"
+#include "htmledit/editortoolbars.h"
 #include "htmledit/editortypes.h"
 #include "htmledit/elementhandle.h"
 #include "htmledit/templatestorage.h"
@@ -513,6 +514,30 @@ public:
     void ClearDropCursor();
     plat::TRect LastDropCursor() const { return fLastDragCursorPos; }
 
+    // ---- Floating toolbars and spelling (toolbars.cpp) ----
+
+    // Client point X, Y: the image layout when nothing is selected and the
+    // caret is on an "img" or "svg", else the text layout above the point.
+    virtual void ShowSelectionToolbar(int X, int Y, float AScale);
+    // The suggestions for the word at the caret, at client point X, Y;
+    // nothing without a spell checker.
+    virtual void ShowSpellToolbar(int X, int Y, float AScale);
+    // Below the caret's line when its block is flagged misspelled, else
+    // the floating toolbars hide.
+    void ShowSpellcheckerSuggestions();
+    // Selects the next misspelled word after the caret and scrolls it into
+    // the middle of the view; its suggestions show once the scroll ends.
+    void ShowNextMisspelledWord();
+    void HideAllToolbars();
+    // Correct while designing, for words shorter than two characters and
+    // without OnSpellCheck and a spell checker.
+    virtual bool DoSpellCheck(TElement* Element, const plat::String& Word);
+    // The correction that typing a space after Word makes (WordCorrection):
+    // OnWordCorrection's, else the spell checker's, else none.
+    virtual bool DoWordCorrection(TElement* Element, const plat::String& Word, plat::String& NewWord);
+    void EndSmoothScroll() override;
+    IQzEditorToolbars* Toolbars() const { return fToolbars.get(); }
+
     // ---- Undo, refresh, saving, selection (history.cpp) ----
 
     void DocChanged(TElement* TopElement, TQzEditorOperation AOperation, bool ClearRedo = true);
@@ -575,6 +600,11 @@ private:
     std::vector<IQzEditNotify*> Subscribers;
     std::unique_ptr<TQzEditorSchema> fEditorSchema;
     std::unique_ptr<IQzFormulaEditor> fMathEditor;
+    std::unique_ptr<IQzEditorToolbars> fToolbars;
+    bool FShowSpellCheckerAfterScroll = false;
+    // Made by the installed factory on first use (nil without one).
+    IQzEditorToolbars* EnsureToolbars();
+    void ShowToolbarsAfterMouseUp(int X, int Y, bool Double);
     TQzElementHandle fMathElement { Handles };
     plat::TRect fLastDragCursorPos { -1, -1, -1, -1 };
 

@@ -65,6 +65,12 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     if (!IsShiftKey(Key) && !IsControlKey(Key))
         fDirectionPending = false;
     switch (Key) {
+    case plat::vk::F1 + 6:
+        if (alt && !ctrl && !shift) {
+            Key = 0;
+            ShowNextMisspelledWord();
+        }
+        break;
     case plat::vk::Prior:
         UpdateSelectionAnchor(Shift);
         CaretPageUp();
@@ -382,6 +388,7 @@ void THtmlEditor::KeyPress(char16_t& Key)
             DeletePreviousWord();
         break;
     case 27:
+        HideAllToolbars();
         if (TableDrawMode) {
             TableDrawMode = false;
             SetCursor(plat::crIBeam);

@@ -53,6 +53,7 @@ void THtmlEditor::HandleMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam)
 
 void THtmlEditor::FinalizeEditing()
 {
+    HideAllToolbars();
     if (!fMathEditor)
         return;
     // Taken out first: the change below may come back here through the

@@ -70,6 +70,8 @@ void THtmlEditor::MouseMove(plat::TShiftState Shift, int X, int Y)
     if (FDoc)
         FDoc->DefaultCursor = DefaultCursor;
     TQzPanel::MouseMove(Shift, X, Y);
+    if (fToolbars && FWindow)
+        fToolbars->PointerMoved(FWindow->ClientToScreen({ X, Y }), float(CurrentDPI) / 96);
     if (TableDrawMode && FDoc && Shift.Contains(plat::ssLeft) && fTableDrawElement) {
         FDoc->Recalc();
         Repaint();
@@ -156,6 +158,37 @@ void THtmlEditor::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, in
         FFormatPainter.clear();
         Repaint();
     }
+    ShowToolbarsAfterMouseUp(X, Y, Shift.Contains(plat::ssDouble));
+}
+
+void THtmlEditor::ShowToolbarsAfterMouseUp(int X, int Y, bool Double)
+{
+    if (!FDoc)
+        return;
+    const bool offer = fEditorOptions.Contains(eoSelectionToolbar) && !fReadOnly;
+    if (FDoc->Selection->Empty()) {
+        if (fCurrent && fCurrent->IsReplacedElement() && fCurrent->Tag() != u"math") {
+            if (fToolbars)
+                fToolbars->FreeFloating();
+            if (!offer)
+                return;
+            // Beside the element, or before it when the view ends right of it.
+            const plat::TRectF r = fCurrent->GetBoundingClientRect();
+            const float w = r.Right - r.Left;
+            int x = int(std::lround(r.Right + 5)), y = int(std::lround(r.Top));
+            if (x + 100 > ClientWidth()) {
+                y = y - 50 > 0 ? y - 50 : y + int(std::lround(r.Bottom - r.Top));
+                x -= int(std::lround(w));
+            }
+            ShowSelectionToolbar(x, std::max(y, 0), 1.0f);
+        } else if (!Double)
+            ShowSpellcheckerSuggestions();
+        return;
+    }
+    if (fToolbars)
+        fToolbars->FreeFloating();
+    if (offer)
+        ShowSelectionToolbar(X, Y, 1.0f);
 }
 
 void THtmlEditor::DoElementDragEnd(TElement* E, plat::TPoint Point)
@@ -240,10 +273,15 @@ void THtmlEditor::Scroll(float DX, float DY, bool AUpdateScrollBars)
 {
     const int ox = -ScaleToDocument(float(OffsetX)), oy = -ScaleToDocument(float(OffsetY));
     TQzPanel::Scroll(DX, DY, AUpdateScrollBars);
-    if (!FDoc || fCaretDisabled)
+    if (!FDoc)
         return;
     const int nx = -ScaleToDocument(float(OffsetX)), ny = -ScaleToDocument(float(OffsetY));
     if (nx == ox && ny == oy)
+        return;
+    // The suggestions stay beside their word.
+    if (fToolbars && FWindow && ny != oy)
+        fToolbars->MoveSpellToolbar(ScaleToScreen(float(ny - oy)), FWindow->ClientToScreen({ 0, 0 }).Y);
+    if (fCaretDisabled)
         return;
     Caret.X += nx - ox;
     Caret.Y += ny - oy;

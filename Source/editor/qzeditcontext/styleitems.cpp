@@ -11,6 +11,7 @@
 #include "platform/text/formatsettings.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/editortoolbars.h"
 
 namespace qz {
 
@@ -24,6 +25,7 @@ std::unique_ptr<TQzStyleBook>& Book()
 
 void DoStartup()
 {
+    InstallEditorToolbars();
     Book() = std::make_unique<TQzStyleBook>();
     TQzStyleBook& b = *Book();
     b.Add(u"Normal", u"p", u"", u"", true);
@@ -37,6 +39,7 @@ void DoStartup()
 
 void DoShutdown()
 {
+    UninstallEditorToolbars();
     Book().reset();
 }
 

@@ -1,0 +1,166 @@
+// The editor's floating toolbars: what the selection and spelling toolbars
+// hold, where a mouse-up shows them, and replacing a misspelled word.
+
+#include <gtest/gtest.h>
+
+#include "contexttest.h"
+#include "spelltest.h"
+#include "htmldraw/document/docselection.h"
+
+using namespace qz;
+using namespace qz::test;
+
+namespace {
+
+struct TBarsFixture : TEditorFixture {
+    TBarsFixture()
+        : TEditorFixture(600, 400)
+    {
+        QzHtmlPanelEnsureStarted();
+        QzEditContextEnsureStarted();
+    }
+    TQzEditContextPanel* Spell() { return Ed->Toolbars() ? Ed->Toolbars()->SpellToolbar() : nullptr; }
+    TQzEditContextPanel* Sel() { return Ed->Toolbars() ? Ed->Toolbars()->SelectionToolbar() : nullptr; }
+    plat::TPoint WindowTopLeft(TQzEditContextPanel& P)
+    {
+        const plat::TRect b = P.Window()->Form()->BoundsRect();
+        return { b.Left, b.Top };
+    }
+    // The ids of the items, in order ("|" for a line break).
+    static std::vector<std::string> Ids(TQzEditContextPanel& P)
+    {
+        std::vector<std::string> r;
+        for (int i = 0; i < P.Count(); ++i) {
+            TQzEditContextItem* it = P.GetItem(i);
+            if (dynamic_cast<TQzEditContextLineBreak*>(it))
+                r.push_back("|");
+            else if (auto* s = dynamic_cast<TQzEditContextSpellAddItem*>(it))
+                r.push_back("+" + plat::StringToUTF8(s->Word));
+            else if (auto* w = dynamic_cast<TQzEditContextSpellItem*>(it))
+                r.push_back(plat::StringToUTF8(w->Word));
+            else
+                r.push_back("?");
+        }
+        return r;
+    }
+};
+
+// The middle of the text's block of the word.
+plat::TPoint Middle(TTextElement* T, const plat::String& Word)
+{
+    plat::TRectF r;
+    for (int i = 0; i < T->LineBlocks.Count(); ++i)
+        if (T->LineBlocks[i]->Text() == Word)
+            r = T->LineBlocks[i]->RealRect();
+    return { int((r.Left + r.Right) / 2), int((r.Top + r.Bottom) / 2) };
+}
+
+} // namespace
+
+TEST(EditorToolbars, SpellToolbarListsSuggestionsThenTheWordToAdd)
+{
+    TSpellSlot slot { u"teh" };
+    slot.Checker->Proposals[u"teh"] = { u"the", u"ten", u"<b>" };
+    TBarsFixture f;
+    f.Ed->SetSpellChecking(true);
+    f.Show(u"<p>teh cat</p>");
+    f.Ed->CarettoElement(f.Text(u"teh"), 2, true, false);
+    f.Ed->ShowSpellToolbar(20, 30, 1);
+    ASSERT_NE(f.Spell(), nullptr);
+    EXPECT_EQ(f.Ids(*f.Spell()), (std::vector<std::string> { "the", "|", "ten", "|", "<b>", "|", "+teh" }));
+    ASSERT_TRUE(f.Spell()->Showing());
+    EXPECT_EQ(f.Spell()->Window()->AlphaBlend(), 255);
+    const plat::TPoint s = f.Ed->Window()->ClientToScreen({ 20, 30 });
+    EXPECT_EQ(f.WindowTopLeft(*f.Spell()), s);
+    // A suggestion is markup text, never markup.
+    EXPECT_EQ(f.Spell()->Render(u"").find(u"<b>"), plat::String::npos);
+    // Escape hides it.
+    char16_t esc = 27;
+    f.Ed->KeyPress(esc);
+    EXPECT_FALSE(f.Spell()->Showing());
+}
+
+TEST(EditorToolbars, ReplacingFromTheSpellToolbarIsOneUndoStep)
+{
+    TSpellSlot slot { u"teh" };
+    slot.Checker->Proposals[u"teh"] = { u"the" };
+    TBarsFixture f;
+    f.Ed->SetSpellChecking(true);
+    f.Show(u"<p>see teh cat</p><p>two</p>");
+    const plat::String before = f.Html();
+    const plat::TPoint p = Middle(f.Text(u"see teh"), u"teh");
+    // A click on the misspelled word brings up its suggestions.
+    f.Win().Click(p.X, p.Y);
+    ASSERT_NE(f.Spell(), nullptr);
+    ASSERT_TRUE(f.Spell()->Showing());
+    TElement* the = TToolbarFixture::ById(*f.Spell(), u"the");
+    ASSERT_NE(the, nullptr);
+    f.Spell()->OnElementClick(the, plat::mbLeft, {});
+    EXPECT_NE(f.BodyHtml().find(u"see the cat"), plat::String::npos) << plat::StringToUTF8(f.BodyHtml());
+    EXPECT_FALSE(f.Spell()->Showing());
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_FALSE(f.Ed->CanUndo());
+}
+
+TEST(EditorToolbars, AddingTheWordTeachesTheChecker)
+{
+    TSpellSlot slot { u"qzx" };
+    TBarsFixture f;
+    f.Ed->SetSpellChecking(true);
+    f.Show(u"<p>qzx</p>");
+    f.Ed->CarettoElement(f.Text(u"qzx"), 1, true, false);
+    f.Ed->ShowSpellToolbar(0, 0, 1);
+    ASSERT_NE(f.Spell(), nullptr);
+    EXPECT_EQ(f.Ids(*f.Spell()), (std::vector<std::string> { "+qzx" }));
+    f.Spell()->OnElementClick(TToolbarFixture::ById(*f.Spell(), u"qzx"), plat::mbLeft, {});
+    EXPECT_EQ(slot.Checker->Added, (std::vector<plat::String> { u"qzx" }));
+    EXPECT_TRUE(f.Ed->DoSpellCheck(nullptr, u"qzx"));
+}
+
+TEST(EditorToolbars, MouseSelectionShowsTheTextLayoutAboveThePoint)
+{
+    TBarsFixture f;
+    f.Show(u"<p>alpha beta gamma</p><p>one</p><p>two</p><p>three</p><p>four</p><p>five</p>");
+    const plat::TRectF a = f.Text(u"three")->LineBlocks[0]->RealRect();
+    const plat::TRectF r = f.Text(u"four")->LineBlocks[0]->RealRect();
+    const int y = int((r.Top + r.Bottom) / 2);
+    f.Win().Click(int(a.Left) + 1, int((a.Top + a.Bottom) / 2));
+    f.Win().MouseDown(plat::mbLeft, {}, int(a.Left) + 1, int((a.Top + a.Bottom) / 2));
+    f.Win().MouseMove({ plat::ssLeft }, int(r.Left), y);
+    f.Win().MouseMove({ plat::ssLeft }, int(r.Right) - 1, y);
+    f.Win().MouseUp(plat::mbLeft, {}, int(r.Right) - 1, y);
+    ASSERT_TRUE(f.Ed->Selected());
+    ASSERT_NE(f.Sel(), nullptr);
+    ASSERT_TRUE(f.Sel()->Showing());
+    const plat::TPoint s = f.Ed->Window()->ClientToScreen({ int(r.Right) - 1, y });
+    EXPECT_EQ(f.WindowTopLeft(*f.Sel()), (plat::TPoint { s.X + 10, s.Y - 80 }));
+    // The text layout: character formats first, fading with distance.
+    EXPECT_NE(dynamic_cast<TQzEditContexBold*>(f.Sel()->GetItem(0)), nullptr);
+    EXPECT_TRUE(f.Sel()->AutoHide);
+    // Without the option the editor offers none.
+    f.Ed->SetOptions(f.Ed->Options() - TQzEditorOptions { eoSelectionToolbar });
+    f.Win().MouseUp(plat::mbLeft, {}, int(r.Right) - 1, y);
+    EXPECT_EQ(f.Sel(), nullptr);
+}
+
+TEST(EditorToolbars, ClickOnImageShowsTheImageLayoutBesideIt)
+{
+    TBarsFixture f;
+    f.Show(u"<p>x <img src=\"data:,\" style=\"width:40px;height:30px\"> y</p>");
+    TElement* img = nullptr;
+    for (TElement* e = f.Doc().Body(); e; e = e->NextElement())
+        if (e->Tag() == u"img")
+            img = e;
+    ASSERT_NE(img, nullptr);
+    const plat::TRectF r = img->GetBoundingClientRect();
+    f.Win().Click(int((r.Left + r.Right) / 2), int((r.Top + r.Bottom) / 2));
+    ASSERT_EQ(f.Ed->Current(), img);
+    ASSERT_NE(f.Sel(), nullptr);
+    EXPECT_NE(dynamic_cast<TQzEditContextImageAlignLeft*>(f.Sel()->GetItem(0)), nullptr);
+    EXPECT_FALSE(f.Sel()->AutoHide);
+    const plat::TPoint s = f.Ed->Window()->ClientToScreen({ int(std::lround(r.Right + 5)), int(std::lround(r.Top)) });
+    EXPECT_EQ(f.WindowTopLeft(*f.Sel()), s);
+    f.Ed->HideAllToolbars();
+    EXPECT_FALSE(f.Sel()->Showing());
+}
