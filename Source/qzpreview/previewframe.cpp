@@ -17,6 +17,7 @@
 #include "qzmail/smtp.h"
 #include "qzpreview/previewitems.h"
 #include "qzpreview/previewstyles.h"
+#include "qzpreview/texteditform.h"
 
 namespace qz {
 
@@ -175,9 +176,10 @@ TQzPrintPreview::TQzPrintPreview(plat::IWindowHost& AHost, plat::IHostWindow& AP
     PreviewPanel.OnKeyDown = [this](plat::TObject*, uint16_t& K, plat::TShiftState S) { PreviewPanelKeyDown(K, S); };
     ThumbPanel.OnKeyDown = PreviewPanel.OnKeyDown;
     PreviewPanel.OnScroll = [this](plat::TObject*) { PreviewPanelScroll(); };
-    PreviewPanel.OnElementClick = [this](TElement*) {
+    PreviewPanel.OnElementClick = [this](TElement* E) {
         if (Toolbar)
             Toolbar->HideSubmenus();
+        PreviewPanelElementClick(E);
     };
     SearchEdit = Parent.CreateControl(plat::hckEdit);
     SearchEdit->OnChange = [this] { SearchEditChange(); };
@@ -357,6 +359,18 @@ void TQzPrintPreview::PageSetupBtnClick()
             + plat::IntToStr(MMToPx(chosen.MarginRight)) + u"px " + plat::IntToStr(MMToPx(chosen.MarginBottom))
             + u"px " + plat::IntToStr(MMToPx(chosen.MarginLeft)) + u"px}";
     Prepare(std::vector<plat::String>(Reports), FSourceDoc, plat::String(AdditionalStyle));
+}
+
+void TQzPrintPreview::PreviewPanelElementClick(TElement* E)
+{
+    // The text under the press; a press that went on to move it (more than
+    // a few pixels) is no edit.
+    TQzMetaTextRec* r = Controller->MovingText();
+    if (!E || !r || E->Tag() != u"img" || !Host.KeyPressed(plat::vk::LShift) || Controller->TextMovingEnabled)
+        return;
+    TQzTextEditForm form(Host);
+    if (form.Edit(*r))
+        PreviewPanel.Repaint();
 }
 
 void TQzPrintPreview::EmailBtnClick()

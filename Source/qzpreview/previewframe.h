@@ -58,6 +58,9 @@ public:
     // The host's page setup on the print document's orientation, paper and
     // margins; a changed choice paginates again.
     void PageSetupBtnClick();
+    // A Shift-click on a text of a page (that did not move it) edits that
+    // recorded text in the "Text Editor" dialog.
+    void PreviewPanelElementClick(TElement* E);
     // The mail dialog, then the print document (PDF or HTML, as chosen)
     // sent attached by SMTP or handed to the desktop's mail program.
     // Errors of sending pass on.
