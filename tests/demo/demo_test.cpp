@@ -313,13 +313,19 @@ TEST_F(THeadless, SaveToPDFFromThePageScriptWritesEveryPrintedPage)
         title = W.Title;
         bounds = W.BoundsRect();
         Host.ProcessMessages();
-        // The preview panel is the largest child of the window.
+        // The preview panel is the largest window made with the preview
+        // that lies on it.
         plat::THeadlessWindow* panel = nullptr;
-        for (uintptr_t h = W.Handle() + 1; h < W.Handle() + 64; ++h)
-            if (plat::THeadlessWindow* c = Host.FindWindow(h); c && c->ParentWindow() == &W && c->Visible()
-                && (!panel || c->ClientRect().Width() * c->ClientRect().Height()
-                        > panel->ClientRect().Width() * panel->ClientRect().Height()))
+        const plat::TRect on = W.BoundsRect();
+        auto area = [](plat::THeadlessWindow* C) { return C->ClientRect().Width() * C->ClientRect().Height(); };
+        for (uintptr_t h = W.Handle() + 1; h < W.Handle() + 64; ++h) {
+            plat::THeadlessWindow* c = Host.FindWindow(h);
+            if (!c || !c->Visible())
+                continue;
+            const plat::TPoint o = c->ClientToScreen(plat::TPoint(0, 0));
+            if (o.X >= on.Left && o.Y >= on.Top && o.X < on.Right && o.Y < on.Bottom && (!panel || area(c) > area(panel)))
                 panel = c;
+        }
         ASSERT_NE(panel, nullptr);
         panel->Update();
         const plat::TBitmap32& shown = panel->BackBuffer();

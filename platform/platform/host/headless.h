@@ -86,8 +86,6 @@ public:
     ~THeadlessWindow() override;
 
     uintptr_t Handle() const override { return FHandle; }
-    // The window this one is a child of; nil for a top-level window.
-    THeadlessWindow* ParentWindow() const { return FParent; }
     TRect ClientRect() const override;
     void SetSize(int Width, int Height) override;
     void SetPosition(int Left, int Top) override;
