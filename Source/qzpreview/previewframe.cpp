@@ -366,7 +366,7 @@ void TQzPrintPreview::PreviewPanelElementClick(TElement* E)
     // The text under the press; a press that went on to move it (more than
     // a few pixels) is no edit.
     TQzMetaTextRec* r = Controller->MovingText();
-    if (!E || !r || E->Tag() != u"img" || !Host.KeyPressed(plat::vk::LShift) || Controller->TextMovingEnabled)
+    if (!E || !r || E->Tag() != u"img" || !Host.KeyPressed(plat::vk::Shift) || Controller->TextMovingEnabled)
         return;
     TQzTextEditForm form(Host);
     if (form.Edit(*r))

@@ -60,12 +60,12 @@ struct TEditFixture {
     void ShiftClick(plat::TPoint P, int DX = 0)
     {
         auto& w = static_cast<plat::THeadlessWindow&>(*Frame->PreviewPanel.Window());
-        Host.Keys.insert(plat::vk::LShift);
+        Host.Keys.insert({ plat::vk::Shift, plat::vk::LShift });
         w.MouseDown(plat::mbLeft, { plat::ssShift }, P.X, P.Y);
         if (DX)
             w.MouseMove({ plat::ssShift, plat::ssLeft }, P.X + DX, P.Y);
         w.MouseUp(plat::mbLeft, { plat::ssShift }, P.X + DX, P.Y);
-        Host.Keys.erase(plat::vk::LShift);
+        Host.Keys.clear();
     }
 };
 
