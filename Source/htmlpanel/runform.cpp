@@ -29,6 +29,7 @@ plat::THostControlKind HostKind(TQzFormControlKind K)
     case fckMemo: return plat::hckMemo;
     case fckButton: return plat::hckButton;
     case fckFrame: return plat::hckFrame;
+    case fckEditCombo: return plat::hckCombo;
     }
     return plat::hckEdit;
 }
@@ -243,6 +244,14 @@ TQzFormControl& TQzForm::AddCombo(const plat::String& AName, int L, int T, int W
     const std::vector<plat::String>& AItems)
 {
     TQzFormControl& c = Add(fckCombo, AName, L, T, W, H);
+    c.SetItems(AItems);
+    return c;
+}
+
+TQzFormControl& TQzForm::AddEditCombo(const plat::String& AName, int L, int T, int W, int H,
+    const std::vector<plat::String>& AItems)
+{
+    TQzFormControl& c = Add(fckEditCombo, AName, L, T, W, H);
     c.SetItems(AItems);
     return c;
 }

@@ -35,7 +35,8 @@ public:
 // The platform's modal results.
 inline constexpr plat::TModalResult mrNone = 0, mrOk = 1, mrCancel = 2;
 
-enum TQzFormControlKind : uint8_t { fckLabel, fckEdit, fckSpin, fckCheck, fckRadio, fckCombo, fckMemo, fckButton, fckFrame };
+enum TQzFormControlKind : uint8_t { fckLabel, fckEdit, fckSpin, fckCheck, fckRadio, fckCombo, fckMemo, fckButton, fckFrame,
+    fckEditCombo };
 
 // The caption as shown, without its access mark; Key (when given) gets the
 // marked character, 0 when there is none.
@@ -132,6 +133,9 @@ public:
         int Group = 0, bool AChecked = false);
     // A drop-down list: the user picks one of Items and types nothing.
     TQzFormControl& AddCombo(const plat::String& AName, int L, int T, int W, int H,
+        const std::vector<plat::String>& AItems = {});
+    // A combo box the user may also type into; Text() is what it shows.
+    TQzFormControl& AddEditCombo(const plat::String& AName, int L, int T, int W, int H,
         const std::vector<plat::String>& AItems = {});
     TQzFormControl& AddMemo(const plat::String& AName, int L, int T, int W, int H);
     // Default: pressed by Return; Cancel: pressed by Escape.

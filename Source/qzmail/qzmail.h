@@ -1,7 +1,8 @@
 #pragma once
 // The mail sender: the MIME message, SMTP over TLS, the desktop's mail
-// program, and the mail dialog's kept settings.
+// program, the mail dialog and its kept settings.
 
+#include "qzmail/mailform.h"
 #include "qzmail/mailmime.h"
 #include "qzmail/mailprogram.h"
 #include "qzmail/mailsettings.h"

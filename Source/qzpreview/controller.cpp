@@ -544,8 +544,10 @@ void TQzPreviewController::PreviewPanelElementClickEx(TElement* E, plat::TMouseB
 void TQzPreviewController::PreviewPanelMouseDown(plat::TMouseButton, plat::TShiftState Shift, int X, int Y)
 {
     PageMoved = false;
+    // Each press picks its own text (or none): a later Shift-click must not
+    // reach the text of an earlier press.
+    FMovingText = nullptr;
     if (Shift.Contains(plat::ssShift)) {
-        FMovingText = nullptr;
         TQzDocument* d = PreviewDoc();
         TElement* img = GetPageImageAt(plat::TPoint(X, Y));
         if (!d || !img || !FPrintDoc)

@@ -12,8 +12,12 @@
 #include "qzcanvas/record/metacanvas.h"
 #include "qzeditcontext/contextpanel.h"
 #include "qzeditcore/editservices.h"
+#include "qzmail/mailform.h"
+#include "qzmail/mailprogram.h"
+#include "qzmail/smtp.h"
 #include "qzpreview/previewitems.h"
 #include "qzpreview/previewstyles.h"
+#include "qzpreview/texteditform.h"
 
 namespace qz {
 
@@ -172,9 +176,10 @@ TQzPrintPreview::TQzPrintPreview(plat::IWindowHost& AHost, plat::IHostWindow& AP
     PreviewPanel.OnKeyDown = [this](plat::TObject*, uint16_t& K, plat::TShiftState S) { PreviewPanelKeyDown(K, S); };
     ThumbPanel.OnKeyDown = PreviewPanel.OnKeyDown;
     PreviewPanel.OnScroll = [this](plat::TObject*) { PreviewPanelScroll(); };
-    PreviewPanel.OnElementClick = [this](TElement*) {
+    PreviewPanel.OnElementClick = [this](TElement* E) {
         if (Toolbar)
             Toolbar->HideSubmenus();
+        PreviewPanelElementClick(E);
     };
     SearchEdit = Parent.CreateControl(plat::hckEdit);
     SearchEdit->OnChange = [this] { SearchEditChange(); };
@@ -356,10 +361,54 @@ void TQzPrintPreview::PageSetupBtnClick()
     Prepare(std::vector<plat::String>(Reports), FSourceDoc, plat::String(AdditionalStyle));
 }
 
+void TQzPrintPreview::PreviewPanelElementClick(TElement* E)
+{
+    // The text under the press; a press that went on to move it (more than
+    // a few pixels) is no edit.
+    TQzMetaTextRec* r = Controller->MovingText();
+    if (!E || !r || E->Tag() != u"img" || !Host.KeyPressed(plat::vk::Shift) || Controller->TextMovingEnabled)
+        return;
+    TQzTextEditForm form(Host);
+    if (form.Edit(*r))
+        PreviewPanel.Repaint();
+}
+
 void TQzPrintPreview::EmailBtnClick()
 {
-    Host.MessageBox(u"Sending the preview by e-mail is not available here: save it and attach the file.",
-        u"Print Preview", plat::mbOK);
+    TQzDocument* doc = Controller->PrintDoc();
+    if (!doc)
+        return;
+    TQzMailForm form(Host);
+    if (!form.Execute())
+        return;
+    // The attachment goes to the preview's private folder (removed with
+    // it), not beside the program, where others could read or swap it.
+    const bool html = form.FormatCombo.Text() == u"HTML";
+    const plat::String file = plat::UTF8ToString((TempFolder() / (html ? "report.htm" : "report.pdf")).string());
+    if (html)
+        doc->SaveToFileUTF8(file);
+    else
+        Controller->SaveToFile(u"PDF", file, plat::String());
+    struct TBusy {
+        plat::IHostWindow& W;
+        plat::TCursor Was = W.Cursor();
+        explicit TBusy(plat::IHostWindow& AW)
+            : W(AW)
+        {
+            W.SetCursor(plat::crHourGlass);
+        }
+        ~TBusy() { W.SetCursor(Was); }
+    } busy(Parent);
+    // The account's texts go to the server as UTF-8, as they were typed.
+    if (form.SendViaCombo.ItemIndex() == 1)
+        SendMailSMTP(plat::StringToUTF8(form.SMTPServerEdit.Text()), plat::StringToUTF8(form.UserEdit.Text()),
+            plat::StringToUTF8(form.PasswordEdit.Text()), form.PortEdit.Value(), form.FromEdit.Text(),
+            form.ToCombo.Text(), form.SubjectEdit.Text(), form.BodyMemo.Text(), file, form.ConfirmBox.Checked(),
+            nullptr, nullptr, MailOptions);
+    else
+        SendMailMAPI(Parent.Handle(), plat::StringToUTF8(form.ToCombo.Text()),
+            plat::StringToUTF8(form.SubjectEdit.Text()), plat::StringToUTF8(form.BodyMemo.Text()),
+            plat::StringToUTF8(file));
 }
 
 void TQzPrintPreview::CreateToolbar()

@@ -12,6 +12,7 @@
 
 #include "htmlpanel/panel.h"
 #include "platform/host/host.h"
+#include "qzmail/smtp.h"
 #include "qzpreview/controller.h"
 
 namespace qz {
@@ -57,7 +58,12 @@ public:
     // The host's page setup on the print document's orientation, paper and
     // margins; a changed choice paginates again.
     void PageSetupBtnClick();
-    // Sending by e-mail is not part of this preview: the user is told.
+    // A Shift-click on a text of a page (that did not move it) edits that
+    // recorded text in the "Text Editor" dialog.
+    void PreviewPanelElementClick(TElement* E);
+    // The mail dialog, then the print document (PDF or HTML, as chosen)
+    // sent attached by SMTP or handed to the desktop's mail program.
+    // Errors of sending pass on.
     void EmailBtnClick();
     void CreateToolbar();
     // Centred near the bottom of the frame.
@@ -93,6 +99,9 @@ public:
     std::unique_ptr<plat::IHostControl> SearchEdit;
     std::unique_ptr<TQzEditContextPanel> Toolbar;
     std::unique_ptr<TQzVCLPreviewController> Controller;
+    // How the e-mail command reaches the SMTP server (trusted
+    // certificates, a local relay without TLS).
+    TQzSMTPOptions MailOptions;
     // The "@page" margin rule made by page setup.
     plat::String MarginStyle;
     plat::String AdditionalStyle;

@@ -8,3 +8,4 @@
 #include "qzpreview/previewitems.h"
 #include "qzpreview/previewstyles.h"
 #include "qzpreview/search.h"
+#include "qzpreview/texteditform.h"

@@ -7,6 +7,7 @@
 #include "qzfontawesome/qzfontawesome.h"
 #include "qzhints/qzhints.h"
 #include "qzlibrary/librarystartup.h"
+#include "qzpreview/previewframe.h"
 #include "qzsvg/svgunit.h"
 #include "qzsynpdf/qzsynpdf.h"
 
@@ -23,6 +24,7 @@ void DoStartup()
     QzCanvasGDIStartup();
     QzSVGStartup();
     QzSynPdfEnsureStarted();
+    QzPreviewStartup();
     QzHintsStartup();
     fPaintOnCanvasStartup();
     fLabelFrameStartup();

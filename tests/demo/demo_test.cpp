@@ -301,20 +301,48 @@ TEST_F(THeadless, SaveToPDFFromThePageScriptWritesEveryPrintedPage)
     std::filesystem::remove(file);
     EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
 
-    // The preview shows the same pages, one picture each.
+    // The preview is the library's own modal window: it shows the paged
+    // document (white sheets with the page's dark text on the grey desk)
+    // and closing it leaves the demo running.
+    plat::String title;
+    plat::TRect bounds;
+    plat::TRect ink;
+    size_t white = 0;
+    const uintptr_t main = page.QzPanel1.Window()->Handle();
+    Host.ModalUsers.push_back([&](plat::THeadlessWindow& W) {
+        title = W.Title;
+        bounds = W.BoundsRect();
+        Host.ProcessMessages();
+        // The preview panel is the largest window made with the preview
+        // that lies on it.
+        plat::THeadlessWindow* panel = nullptr;
+        const plat::TRect on = W.BoundsRect();
+        auto area = [](plat::THeadlessWindow* C) { return C->ClientRect().Width() * C->ClientRect().Height(); };
+        for (uintptr_t h = W.Handle() + 1; h < W.Handle() + 64; ++h) {
+            plat::THeadlessWindow* c = Host.FindWindow(h);
+            if (!c || !c->Visible())
+                continue;
+            const plat::TPoint o = c->ClientToScreen(plat::TPoint(0, 0));
+            if (o.X >= on.Left && o.Y >= on.Top && o.X < on.Right && o.Y < on.Bottom && (!panel || area(c) > area(panel)))
+                panel = c;
+        }
+        ASSERT_NE(panel, nullptr);
+        panel->Update();
+        const plat::TBitmap32& shown = panel->BackBuffer();
+        ink = Ink(shown, 0, shown.Width());
+        white = CountColour(shown, 0xFFFFFF);
+        panel->KeyDown(plat::vk::Escape);
+    });
     page.PrintPreview();
-    ASSERT_NE(page.Preview, nullptr);
-    Host.ProcessMessages();
-    int images = 0;
-    for (TQzNode* n = page.Preview->Panel.Document()->NextNode(); n; n = n->NextNode())
-        if (auto* e = dynamic_cast<TElement*>(n); e && e->Tag() == u"img")
-            ++images;
-    EXPECT_EQ(images, pages);
-    ASSERT_NE(page.Preview->PageImage(0), nullptr);
-    EXPECT_EQ(page.Preview->PageImage(pages), nullptr);
-    // The first sheet shows the page's text (dark ink on the white page).
-    const plat::TBitmap32& preview = page.Preview->Panel.Window()->BackBuffer();
-    EXPECT_GT(Ink(preview, 0, preview.Width()).Width(), 100);
+    EXPECT_TRUE(Host.ModalUsers.empty()) << "no modal preview ran";
+    EXPECT_EQ(title, u"Print Preview");
+    EXPECT_EQ(bounds.Width(), 1200);
+    EXPECT_EQ(bounds.Height(), 800);
+    EXPECT_GT(ink.Width(), 100) << "no text on the sheets";
+    EXPECT_GT(white, 100000u) << "no white sheet shown";
+    EXPECT_EQ(Host.ModalWindow(), nullptr);
+    ASSERT_NE(Host.FindWindow(main), nullptr) << "closing the preview took the demo with it";
+    EXPECT_NE(page.QzPanel1.Document(), nullptr);
 }
 
 TEST(DemoHints, TheHintSheetReachesOnlyDocumentsThatUseADirectionClass)

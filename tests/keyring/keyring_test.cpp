@@ -10,8 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/headless.h"
 #include "platform/settings/secrets.h"
 #include "platform/settings/usersettings.h"
+#include "qzmail/mailform.h"
 #include "qzmail/mailsettings.h"
 
 using namespace plat;
@@ -134,6 +136,53 @@ TEST_F(NoKeyring, MailSettingsTellThatThePasswordWasNotKept)
     EXPECT_EQ(read.PasswordNotice, u"No keyring service is running: the password cannot be read");
     // Nothing to keep, nothing to tell.
     EXPECT_NO_THROW(Account(u"").Save());
+}
+
+// The mail dialog's password round trip: typed on the account page, kept
+// in the keyring (never in the file), shown again on the next run.
+TEST_F(RealKeyring, MailDialogShowsTheKeptPasswordNextTime)
+{
+    plat::THeadlessHost host;
+    auto user = [](qz::TQzFormControl& C) -> plat::THeadlessControl& {
+        return dynamic_cast<plat::THeadlessControl&>(C.Host());
+    };
+    {
+        qz::TQzMailForm f(host);
+        host.ModalUsers.push_back([&](plat::THeadlessWindow&) {
+            user(f.ToCombo).UserType(u"anna@example.org");
+            user(f.SubjectEdit).UserType(u"Report");
+            user(f.SendViaCombo).UserSelect(1);
+            user(f.AccountPage).UserClick();
+            user(f.FromEdit).UserType(u"me@example.com");
+            user(f.SMTPServerEdit).UserType(u"mail.example.com");
+            user(f.UserEdit).UserType(u"me");
+            user(f.PasswordEdit).UserType(u"Secr3t p\u00e4ss");
+            user(f.OkBtn).UserClick();
+        });
+        ASSERT_TRUE(f.Execute());
+    }
+    EXPECT_EQ(SettingsText().find("Secr3t"), std::string::npos) << SettingsText();
+    qz::TQzMailForm again(host);
+    String shown;
+    host.ModalUsers.push_back([&](plat::THeadlessWindow&) {
+        shown = again.PasswordEdit.Text();
+        user(again.CancelBtn).UserClick();
+    });
+    EXPECT_FALSE(again.Execute());
+    EXPECT_EQ(shown, u"Secr3t p\u00e4ss");
+    EXPECT_EQ(again.ErrorLabel.Caption(), u"");
+    TSecretServiceStore().Clear(kKey, kName);
+}
+
+// Without a keyring the dialog says why the password field is empty.
+TEST_F(NoKeyring, MailDialogTellsWhyThePasswordIsMissing)
+{
+    plat::THeadlessHost host;
+    qz::TQzMailForm f(host);
+    String notice;
+    host.ModalUsers.push_back([&](plat::THeadlessWindow&) { notice = f.ErrorLabel.Caption(); });
+    EXPECT_FALSE(f.Execute());
+    EXPECT_EQ(notice, u"No keyring service is running: the password cannot be read");
 }
 
 } // namespace

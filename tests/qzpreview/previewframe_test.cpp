@@ -192,7 +192,8 @@ TEST(PreviewFrame, SavingAsksForAFileWithTheFormatsFilterAndTheBrowserFileIsPriv
     EXPECT_EQ(f.Host.FilterIndexShown.back(), 3) << "cancelled: nothing written";
 
     f.C().SaveAs(u"E-Mail");
-    EXPECT_EQ(f.Host.MessagesShown.size(), 1u) << "the user is told that mail is not here";
+    EXPECT_EQ(f.Host.ModalRuns, std::vector<plat::String> { u"Send Mail" }) << "the mail dialog, cancelled";
+    EXPECT_TRUE(f.Host.MessagesShown.empty());
 
     f.C().OpenBrowser();
     ASSERT_EQ(f.Host.OpenedURIs.size(), 1u);

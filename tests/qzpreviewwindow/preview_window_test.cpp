@@ -7,11 +7,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "htmlpanel/floatwindow.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/host/gtk/gtkhost.h"
 #include "qzeditcontext/contextpanel.h"
+#include "qzcanvas/record/metacanvas.h"
+#include "qzcanvas/record/metapage.h"
 #include "qzpreview/qzpreview.h"
 #include "windowtest.h"
 // Last: X11's macros would clash with the names above.
@@ -84,6 +87,67 @@ TEST(PreviewWindow, KeysAndTheToolbarTurnThePages)
     Xdo("key F");
     EXPECT_TRUE(f.SearchShown());
     Shot(w.Window(), "preview-search.png");
+    if (f.Toolbar)
+        f.Toolbar->Hide();
+}
+
+// Shift and a click on a page's text open the "Text Editor" on it: the
+// user selects the memo's text, types over it and clicks OK;
+// the page's record holds the new text.
+TEST(PreviewWindow, AShiftClickOnAPageTextEditsIt)
+{
+    TQzPreviewWindow w(Gtk(), 900, 640, u"Print Preview");
+    TQzPrintPreview& f = w.Frame();
+    f.Prepare(std::vector<plat::String> { u"<p style='margin:0;padding:60px'>Edit me</p>" }, nullptr,
+        u"@page { size: A5; margin: 0 } body { margin: 0; font: 20pt 'DejaVu Sans' }");
+    w.Show();
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*f.PreviewPanel.Window())); }));
+    Pump(300);
+    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(plat::GtkWidgetOf(w.Window()))));
+    f.PreviewPanel.Window()->SetFocus();
+    Xdo("windowfocus --sync " + std::to_string(xid));
+    ASSERT_TRUE(PumpUntil([&] { return f.PreviewPanel.Window()->Focused(); }));
+
+    auto& page = dynamic_cast<TQzPageMeta&>(*f.Controller->PrintDoc()->Surface->GetPage(0));
+    TQzMetaTextRec* text = nullptr;
+    for (int r = 0; r < page.Meta()->Count() && !text; ++r)
+        text = dynamic_cast<TQzMetaTextRec*>(page.Meta()->GetRec(r));
+    ASSERT_NE(text, nullptr);
+    TElement* img = ById(f.PreviewPanel.Document(), u"pageimage0");
+    ASSERT_NE(img, nullptr);
+    const float k = img->ContentWidth / (float(page.WidthMM) * 96 / 25.4f);
+    const plat::TPointF v = f.PreviewPanel.Document()->DocumenttoViewport(plat::TPointF(
+        img->PageX() + (text->R.Left + 10) * k, img->PageY() + (text->R.Top + text->R.Bottom) / 2 * k));
+    const plat::TPoint at = f.PreviewPanel.Window()->ClientToScreen(plat::TPoint(int(v.X), int(v.Y)));
+
+    bool shown = false;
+    std::function<void()> user = [&] {
+        shown = true;
+        Xdo("keyup Shift_L");
+        Pump(300);
+        Xdo("key ctrl+a");
+        Xdo("type --delay 10 Edited");
+        if (const char* dir = std::getenv("QZ_SHOT_DIR"))
+            std::ofstream(std::string(dir) + "/text-editor.png", std::ios::binary)
+                << plat::EncodePNG(CaptureScreen(plat::TRect(0, 0, 1280, 1024)));
+        // OK, clicked where the dialog shows it (its design place at 96 DPI).
+        Xdo("search --sync --name '^Text Editor$' mousemove --window %1 640 220 click 1");
+    };
+    Xdo("mousemove --sync " + std::to_string(at.X) + " " + std::to_string(at.Y));
+    Xdo("keydown Shift_L");
+    Xdo("mousedown 1");
+    // The dialog runs modally inside the release: the user's turn comes
+    // from the loop it runs.
+    g_timeout_add(
+        400,
+        +[](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        &user);
+    Xdo("mouseup 1");
+    Xdo("keyup Shift_L");
+    EXPECT_TRUE(PumpUntil([&] { return shown && text->Text == u"Edited"; })) << plat::StringToUTF8(text->Text);
     if (f.Toolbar)
         f.Toolbar->Hide();
 }

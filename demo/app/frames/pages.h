@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/frames/frames.h"
-#include "htmldraw/document/printpreview.h"
 #include "htmldraw/element/element.h"
 #include "htmlpanel/checkbox.h"
 #include "htmlpanel/combobox.h"
@@ -17,6 +16,7 @@
 #include "htmlpanel/metropanel.h"
 #include "htmlpanel/speedbutton.h"
 #include "htmlvtree/htmlvtree.h"
+#include "qzeditcore/editservices.h"
 #include "qzxml/xmlnode.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/image.h"
@@ -87,50 +87,6 @@ protected:
     }
 };
 
-// The print preview: the recorded pages of a print document shown as
-// pictures, one to a sheet, in a window of their own.
-class TPreviewWindow {
-public:
-    TPreviewWindow(plat::IWindowHost& Host, std::unique_ptr<TQzDocument> APrintDoc, const plat::String& Title, int W,
-        int H)
-        : PrintDoc(std::move(APrintDoc))
-        , Panel(&Host)
-    {
-        Window = Host.CreateWindow(nullptr, W, H);
-        Window->SetTitle(Title);
-        Panel.SetColor(0xFF808080);
-        Panel.SetVerticalScrollBar(qsbAuto);
-        Panel.SetBounds(W, H);
-        // Each picture is the page's own recording, drawn as vectors; the
-        // document takes the image.
-        Panel.OnGetImageObject = [this](TQzDocument*, const plat::String& Url, TElement*) -> TQzImage* {
-            int32_t index = 0;
-            return plat::TryStrToInt(Url, index) ? PageImage(index).release() : nullptr;
-        };
-        Panel.SetParent(Window.get());
-        Window->Events.OnResize = [this](plat::IHostWindow& Wnd) { Panel.SetBounds(Wnd.ClientWidth(), Wnd.ClientHeight()); };
-        Panel.SetHTML(GeneratePrintPreviewTemplate(PrintDoc.get(), 60, 1, 1, false));
-        Window->SetVisible(true);
-    }
-    ~TPreviewWindow()
-    {
-        Panel.SetParent(nullptr);
-        Window.reset();
-    }
-    // The picture of page Index (from 0); nil past the last page.
-    std::unique_ptr<TQzImage> PageImage(int Index)
-    {
-        TQzCanvas* pages = PrintDoc->Surface.get();
-        if (!pages || Index < 0 || Index >= pages->PageCount())
-            return nullptr;
-        TQzPage* page = pages->GetPage(Index);
-        return page->AsImage(page->WidthPx, page->DPI);
-    }
-    std::unique_ptr<TQzDocument> PrintDoc;
-    std::unique_ptr<plat::IHostWindow> Window;
-    TQzPanel Panel;
-};
-
 // The panel page's long sample document.
 plat::String PanelSampleDocument();
 
@@ -142,16 +98,14 @@ public:
         , QzPanel1(&AHost, this)
     {
     }
-    ~TPanelFrame() override
-    {
-        Preview.reset();
-        QzPanel1.SetParent(nullptr);
-    }
+    ~TPanelFrame() override { QzPanel1.SetParent(nullptr); }
 
+    // The modal print preview of the panel's document; the demo goes on
+    // when it closes.
     void PrintPreview()
     {
-        Preview.reset();
-        Preview = std::make_unique<TPreviewWindow>(FHost, PrintDocument(), u"Print Preview", 1200, 800);
+        if (QzPanel1.Document())
+            ShowDocumentPreview(QzPanel1.Document(), plat::String(), u"Print Preview", 1200, 800);
     }
     void SavetoPDF()
     {
@@ -179,7 +133,6 @@ public:
     }
 
     TFramePanel QzPanel1;
-    std::unique_ptr<TPreviewWindow> Preview;
 
 protected:
     plat::String Introduction() const override
