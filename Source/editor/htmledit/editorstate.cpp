@@ -114,9 +114,40 @@ TQzEditorPlace TakePlace(const TQzSiblingRange& Range, TElement* E, int32_t Pos)
     if (Root && Range.Contains(E)) {
         p.Inside = true;
         p.Offset = OffsetWithin(Root, E) + Pos - FirstCharOf(E);
+        p.Text = E->IsText();
+        const TQzNode* top = Range.Count == 1 ? Root : Root->Parent();
+        for (const TQzNode* n = E; n && n != top; n = n->Parent())
+            p.Path.push_back(n->NodeIndex());
+        std::reverse(p.Path.begin(), p.Path.end());
+        if (Range.Count != 1 && !p.Path.empty())
+            p.Path.front() -= Root->NodeIndex();
     } else
         p.Path = QzNodePath(E);
     return p;
+}
+
+// The line element a place inside the range names by its path; nil where
+// the restored tree holds another kind of node there.
+TElement* ElementAtInsidePath(const TQzSiblingRange& Range, const TQzEditorPlace& P)
+{
+    TQzNode* n = Range.First;
+    size_t from = 0;
+    if (Range.Count != 1) {
+        TQzNode* parent = Range.First->Parent();
+        if (P.Path.empty() || !parent)
+            return nullptr;
+        const int at = Range.First->NodeIndex() + P.Path.front();
+        if (P.Path.front() < 0 || P.Path.front() >= Range.Count || at >= parent->Count())
+            return nullptr;
+        n = parent->GetNode(at);
+        from = 1;
+    }
+    for (size_t k = from; n && k < P.Path.size(); ++k) {
+        const int i = P.Path[k];
+        n = i >= 0 && i < n->Count() ? n->GetNode(i) : nullptr;
+    }
+    TElement* e = ElementCast(n);
+    return e && e->IsLineElement() && e->IsText() == P.Text ? e : nullptr;
 }
 
 // The element and position of a place once its state is restored.
@@ -129,6 +160,10 @@ TElement* FindPlace(
     if (P.Inside) {
         if (!Root)
             return nullptr;
+        if (TElement* e = ElementAtInsidePath(Range, P)) {
+            Pos = P.Pos;
+            return e;
+        }
         int32_t off = P.Offset;
         TElement* e = ElementAtOffset(Range, off, SelectRight);
         if (!e)

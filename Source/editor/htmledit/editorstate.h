@@ -9,9 +9,9 @@
 // elements before it. The path stays valid because states come back in the
 // reverse order they were taken and every change of the tree records one:
 // when a state is restored, the tree outside its element is the tree it
-// was taken in. Caret and selection ends inside the element are kept as
-// character offsets from the element's start (the element's content is
-// parsed anew, so its nodes are other objects), those outside as paths.
+// was taken in. Caret and selection ends are kept as paths too: inside the
+// element from the element (its content is parsed anew, so its nodes are
+// other objects, in the same places), outside from the document.
 
 #include <cstdint>
 #include <memory>
@@ -28,11 +28,14 @@ class TQzDocument;
 
 // A place in the document: an element and a character position in it.
 struct TQzEditorPlace {
-    // Inside the state's element: the character offset from its start;
-    // outside: the element's path from the document.
+    // Inside the state's element: the path of child indexes from it (for
+    // several siblings the first index counts from the first of them) and,
+    // for a tree that parses back otherwise, the character offset from its
+    // start; outside: the element's path from the document.
     bool Inside = false;
     int32_t Offset = 0;
     std::vector<int> Path;
+    bool Text = false;
     int32_t Pos = 0;
     bool Valid = false;
 };

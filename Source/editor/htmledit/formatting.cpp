@@ -290,10 +290,16 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
         if (sel.Empty())
             return;
         sel.SaveSelection();
-        plat::String name, value;
-        StyleOfAttributes(*FDoc, Attributes, name, value);
         const std::vector<TElement*> elements = SelectedLineElements(sel);
         const std::vector<TElement*> blocks = BlocksOf(elements);
+        // The wraps stay inside the blocks they are in: a run in one block
+        // (a word coloured) restyles and lays out that block alone. Begun
+        // before the attributes are read in a scratch element, whose edit
+        // would count as one of the tree since its layout.
+        TElement* box = blocks.size() == 1 && blocks[0] != FDoc.get() && blocks[0] != FDoc->Body() ? blocks[0] : nullptr;
+        const bool begun = box && FDoc->BeginSubtreeEdit(box);
+        plat::String name, value;
+        StyleOfAttributes(*FDoc, Attributes, name, value);
         for (TElement* e : elements) {
             if (e->IsText())
                 static_cast<TTextElement*>(e)->TextFlags.Exclude(tfTextPrepared);
@@ -311,14 +317,19 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
                 WrapbyTag(t, Tag, Attributes, name, value, from, to);
         }
         SetModified(true);
-        RefreshBlocks(blocks);
+        if (begun)
+            RefreshBox(box, true, false);
+        else
+            RefreshBlocks(blocks);
         RestoreCaret();
         sel.RestoreSelection();
         Repaint();
         UpdateCaret();
     } catch (const EHtmlEditorException&) {
+        FDoc->BeginSubtreeEdit(nullptr);
         throw;
     } catch (const plat::Exception& e) {
+        FDoc->BeginSubtreeEdit(nullptr);
         throw EHtmlEditorException(u"TagSelection: " + e.Message());
     }
 }

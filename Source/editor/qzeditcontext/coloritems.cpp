@@ -1,5 +1,6 @@
 #include "qzeditcontext/coloritems.h"
 
+#include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmledit/htmleditor.h"
 #include "htmlpars/text/colors.h"
@@ -56,6 +57,8 @@ void TQzEditContextTextColor::OnSubmenuClick(TElement* Sender, plat::TMouseButto
         // The preview goes back first, so that the colour is recorded as
         // an ordinary change: one undo step.
         HideSubmenu();
+        // Only the list's closing ran since the preview was taken back.
+        KeepLayoutOverTheList();
         ApplyColor(c);
     } else if (id == u"other") {
         HideSubmenu();
@@ -63,6 +66,12 @@ void TQzEditContextTextColor::OnSubmenuClick(TElement* Sender, plat::TMouseButto
         if (Owner().Host().ChooseColor(c))
             ApplyColor(c | 0xFF000000);
     }
+}
+
+bool TQzEditContextTextColor::ChoicesStayInSnapshot() const
+{
+    const TDocSelection* sel = Editor().Selection();
+    return !sel || !sel->CellMode;
 }
 
 void TQzEditContextTextColor::ApplyColor(uint32_t ARGB)

@@ -29,6 +29,9 @@ public:
 
 protected:
     virtual void ApplyColor(uint32_t ARGB);
+    // A colour wraps runs of the selection or styles the caret's element,
+    // all inside the snapshot's element; cells are another matter.
+    bool ChoicesStayInSnapshot() const override;
 };
 
 class TQzEditContextBGColor : public TQzEditContextTextColor {

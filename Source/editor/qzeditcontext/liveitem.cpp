@@ -52,12 +52,25 @@ bool TQzEditContextLiveItem::IsPreviewElement(TQzNode* Node) const
     return Node && !Node->GetAttribute(u"id").empty();
 }
 
+void TQzEditContextLiveItem::MarkDocumentChanged()
+{
+    FDocumentChanged = true;
+    if (FPreviewOpen)
+        KeepLayoutOverTheList();
+}
+
+void TQzEditContextLiveItem::KeepLayoutOverTheList()
+{
+    if (TQzDocument* d = Editor().Document())
+        d->KeepLayoutOverOtherTrees();
+}
+
 void TQzEditContextLiveItem::BeginPreview()
 {
     THtmlEditor& ed = Editor();
     SaveState();
     FWholeState.reset();
-    if (FLastState && FLastState->TagIndex != -1)
+    if (FLastState && FLastState->TagIndex != -1 && !ChoicesStayInSnapshot())
         FWholeState = std::make_unique<TQzEditorState>(ed, ed.Document());
     FDocumentChanged = false;
     FWasModified = ed.Modified();
@@ -103,6 +116,7 @@ void TQzEditContextLiveItem::EndPreview(bool Keep)
 void TQzEditContextLiveItem::RestoreSnapshot()
 {
     THtmlEditor& ed = Editor();
+    KeepLayoutOverTheList();
     ed.History->RestoreState(*FLastState, false);
     // A choice that reached beyond the snapshot's element.
     if (FWholeState && ed.Document() && ed.Document()->InnerHTML() != FWholeState->ElementCode)

@@ -42,10 +42,18 @@ protected:
     // The snapshot of what the choices will change: the block around the
     // selection or the caret, else the whole document.
     virtual TQzEditorState* SaveState();
+    // True where no choice changes anything outside the snapshot's
+    // element: no snapshot of the whole document is taken (on a large
+    // page it costs more than the preview).
+    virtual bool ChoicesStayInSnapshot() const { return false; }
     // A choice: an element with a non-empty "id".
     virtual bool IsPreviewElement(TQzNode* Node) const;
-    // Subclasses call it when a choice was applied to the document.
-    void MarkDocumentChanged() { FDocumentChanged = true; }
+    // Subclasses call it right before a choice changes the document.
+    void MarkDocumentChanged();
+    // While the list is open only the choices change the document; what
+    // the list and the toolbar do to their own pages leaves the document's
+    // layout standing, so a choice lays out only the block it changes.
+    void KeepLayoutOverTheList();
     // The document back as the list found it, the list still open.
     void TakeBackPreview();
     // What the choices did becomes one undo step; the list stays open and

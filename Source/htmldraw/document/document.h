@@ -546,6 +546,13 @@ public:
     // says whether the block's subtree may be all there is to lay out.
     bool BeginSubtreeEdit(TElement* Block);
     void FinishSubtreeEdit(TElement* Block);
+    // The count of tree edits the last layout is stamped with is the
+    // process's: the edits of another page (a list shown over this one)
+    // move it too. A caller that knows this tree is unchanged since its
+    // last layout hands that layout over them, so that the next subtree
+    // edit may lay out its block alone; where anything else of the layout
+    // no longer holds, nothing changes.
+    void KeepLayoutOverOtherTrees();
     // The layout passes again on the boxes there are (pointer interaction):
     // no box pass, no lock, no events, the document size kept.
     void RecalcLayout();

@@ -28,6 +28,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmlpars/tree/treeedits.h"
 
 namespace qz {
 
@@ -582,6 +583,16 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block)
         return false;
     FSubtreeEdit = { Block, Block->SelfFlow->ContentRect, false, !IndexesStale };
     return true;
+}
+
+void TQzDocument::KeepLayoutOverOtherTrees()
+{
+    if (!FLaidOutFrom || Calculating || Changed() || NeedRecalc() || FNotedEdits > 0)
+        return;
+    TLayoutInputs now = LayoutInputs(Scene.ViewPort);
+    now.TreeEdits = FLaidOutFrom->TreeEdits;
+    if (now == *FLaidOutFrom)
+        FLaidOutFrom->TreeEdits = TreeEditCount();
 }
 
 void TQzDocument::FinishSubtreeEdit(TElement* Block)

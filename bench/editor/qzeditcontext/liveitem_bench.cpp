@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -80,16 +81,30 @@ void BM_PreviewAndTakeBack(benchmark::State& State)
         State.SkipWithError("the page has no paragraph text");
         return;
     }
+    // Each phase's own time, in ms per iteration.
+    using TClock = std::chrono::steady_clock;
+    double open = 0, hover = 0, restore = 0;
+    const auto ms = [](TClock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
     for (auto _ : State) {
         State.PauseTiming();
         p.Select();
         State.ResumeTiming();
+        const TClock::time_point t0 = TClock::now();
         TElement* button = p.ById(*p.Bar, u"textcolor");
         p.Bar->OnElementClick(button, plat::mbLeft, {});
         TQzEditContextPanel& list = *p.Bar->GetItem(0)->Submenu();
+        const TClock::time_point t1 = TClock::now();
         list.OnElementEnter(p.ById(list, u"c"));
+        const TClock::time_point t2 = TClock::now();
         p.Bar->OnElementClick(button, plat::mbLeft, {});
+        const TClock::time_point t3 = TClock::now();
+        open += ms(t1 - t0);
+        hover += ms(t2 - t1);
+        restore += ms(t3 - t2);
     }
+    State.counters["open_ms"] = benchmark::Counter(open, benchmark::Counter::kAvgIterations);
+    State.counters["hover_ms"] = benchmark::Counter(hover, benchmark::Counter::kAvgIterations);
+    State.counters["restore_ms"] = benchmark::Counter(restore, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PreviewAndTakeBack)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 

@@ -376,3 +376,32 @@ TEST(EditorHistory, UndoingAJoinThenOlderStepsGivesTheFirstPage)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+// A whole-document step parses the page anew: the caret finds its text by
+// its place in the tree, not by character offsets of the new nodes.
+TEST(EditorHistory, UndoOfAWholeDocumentStepPutsTheCaretBack)
+{
+    TEditorFixture f;
+    f.Show(u"<p>first line here</p><p>second</p>");
+    const plat::String before = f.Html();
+    f.Ed->CarettoElement(f.Text(u"second"), 3, true, false);
+    f.Ed->History->PushState(nullptr, eopOther);
+    f.Doc().Body()->SetInnerHTML(u"<p>gone</p>");
+    f.Ed->Refresh(false);
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.CurrentContent(), u"second");
+    EXPECT_EQ(f.Ed->Caret.CurrentChar, 3);
+
+    f.Ed->CarettoElement(f.Text(u"first"), 2, true, false);
+    f.Ed->SetHeaderLevel(2);
+    ASSERT_NE(f.Html(), before);
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.CurrentContent(), u"first line here");
+    EXPECT_EQ(f.Ed->Caret.CurrentChar, 2);
+}
+
+} // namespace qz::test

@@ -125,6 +125,66 @@ TEST(ColorItems, HoverPreviewsCloseRestoresClickKeepsOneStep)
     }
 }
 
+// On a page of many blocks the preview, its taking back and the kept
+// colour each lay out the word's paragraph alone (a whole layout would lay
+// out every paragraph), and leave the page as a fresh one of its markup.
+TEST(ColorItems, PreviewRestoreAndClickLayOutTheWordsBlockAlone)
+{
+    const CQzEditContextItem classes[] = { ItemClass<TQzEditContextTextColor>(), ItemClass<TQzEditContextBGColor>() };
+    plat::String page = u"<h2>title</h2>";
+    for (int i = 0; i < 30; ++i)
+        page += u"<p>para " + plat::IntToStr(i) + u" words</p>";
+    page += u"<div><p>inner word here</p><p>after</p></div><p>last</p>";
+    for (const CQzEditContextItem c : classes) {
+        TItemsFixture f;
+        f.ShowPage(page);
+        f.Bar->Add(c);
+        f.Bar->Show(100, 100);
+        f.Win().Update();
+        TQzEditContextItem& item = *f.Bar->GetItem(0);
+        TElement* button = f.Bar->Document()->Body()->NextElement();
+        while (button && !button->HasClass(u"ecbutton"))
+            button = button->NextElement();
+        ASSERT_TRUE(button);
+        for (const char16_t* word : { u"para 7", u"inner" }) {
+            SCOPED_TRACE(plat::StringToUTF8(word));
+            f.Select(word, 1, word, 5);
+            const plat::String before = f.Html();
+            const int steps = f.Ed->History->Count();
+            TQzDocument& d = f.Doc();
+            const auto laysOutTheBlockAlone = [&](const char* what, const std::function<void()>& Action) {
+                const uint64_t partial = d.PartialLayouts, boxes = d.BoxLayouts;
+                Action();
+                f.Win().Update();
+                EXPECT_GT(d.PartialLayouts, partial) << what;
+                EXPECT_LT(d.BoxLayouts - boxes, 10u) << what;
+            };
+            f.Click(*f.Bar, button);
+            ASSERT_TRUE(item.SubmenuShown());
+            laysOutTheBlockAlone("hover", [&] { item.Submenu()->OnElementEnter(f.Cells(item)[61]); });
+            EXPECT_NE(f.Html(), before);
+            laysOutTheBlockAlone("restore", [&] { f.Click(*f.Bar, button); });
+            EXPECT_EQ(f.Html(), before);
+            EXPECT_EQ(f.Ed->History->Count(), steps);
+
+            f.Select(word, 1, word, 5);
+            f.Click(*f.Bar, button);
+            item.Submenu()->OnElementEnter(f.Cells(item)[63]);
+            laysOutTheBlockAlone("click", [&] {
+                item.Submenu()->OnElementClick(f.Cells(item)[63], plat::mbLeft, {});
+            });
+            EXPECT_NE(f.Html().find(u"#ffff00"), plat::String::npos);
+            EXPECT_EQ(f.Ed->History->Count(), steps + 1);
+            TEditorFixture fresh;
+            fresh.Show(f.Html());
+            fresh.Win().Update();
+            EXPECT_EQ(PageLooks(d), PageLooks(fresh.Doc()));
+            f.Ed->Undo();
+            EXPECT_EQ(f.Html(), before);
+        }
+    }
+}
+
 TEST(ColorItems, OtherColoursAskTheDesktopAndCancelChangesNothing)
 {
     TItemsFixture f;
