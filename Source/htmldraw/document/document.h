@@ -546,6 +546,15 @@ public:
     // says whether the block's subtree may be all there is to lay out.
     bool BeginSubtreeEdit(TElement* Block);
     void FinishSubtreeEdit(TElement* Block);
+    // The edit count is one for every tree of the process: the edits
+    // counted since From (what TreeEditCount answered then) were of trees
+    // apart from this one (a fragment parsed to be read), so a layout made
+    // at From still is that of this tree. Caller's word, on the thread
+    // that edits this tree.
+    void TreeEditsApart(uint64_t From);
+    // The last layout is that of the tree, its styles and its inputs as
+    // they stand: a CalcSize now would find nothing to do.
+    bool LaidOutAsItStands() const;
     // The layout passes again on the boxes there are (pointer interaction):
     // no box pass, no lock, no events, the document size kept.
     void RecalcLayout();

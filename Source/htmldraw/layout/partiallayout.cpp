@@ -28,6 +28,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmlpars/tree/treeedits.h"
 
 namespace qz {
 
@@ -582,6 +583,17 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block)
         return false;
     FSubtreeEdit = { Block, Block->SelfFlow->ContentRect, false, !IndexesStale };
     return true;
+}
+
+void TQzDocument::TreeEditsApart(uint64_t From)
+{
+    if (FLaidOutFrom && FLaidOutFrom->TreeEdits == From)
+        FLaidOutFrom->TreeEdits = TreeEditCount();
+}
+
+bool TQzDocument::LaidOutAsItStands() const
+{
+    return FLaidOutFrom && !Changed() && !NeedRecalc() && FNotedEdits == 0 && *FLaidOutFrom == LayoutInputs(Scene.ViewPort);
 }
 
 void TQzDocument::FinishSubtreeEdit(TElement* Block)
