@@ -15,6 +15,7 @@
 #include "qzeditcore/htmlanalyzer.h"
 #include "qzutils/urlutils.h"
 #include "htmledit/edithelpers_p.h"
+#include "htmledit/editorstate.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 
@@ -441,8 +442,22 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
         InsertTextAtCaret(root->InnerText(), String());
         result = fCurrent;
     } else if (a.HasBlocks()) {
-        record(block && block->Parent() ? block->Parent() : block);
-        beginBox(block && block->Parent() ? ElementCast(block->Parent()) : block);
+        // The step holds the caret's block alone, and the undo takes away
+        // as many children of its container as stand there after: not the
+        // container's markup (the body, for a paragraph of a large page).
+        TElement* top = block && block->Parent() ? ElementCast(block->Parent()) : block;
+        TQzEditorState* span = nullptr;
+        const int children = top ? top->Count() : 0;
+        if (!recorded && !DisableHistory && top && top != block && block != FDoc->Body() && !block->Tag().empty()) {
+            DocChanged(nullptr, eopOther);
+            auto state = std::make_unique<TQzEditorState>(*this, block, 1);
+            span = state.get();
+            History->Append(std::move(state));
+            recorded = true;
+            hold.Hold();
+        } else
+            record(top);
+        beginBox(top);
         // The blanks on the side of the text that faces a block (a copy's
         // line ends) collapse in the page: they add nothing.
         String leading = a.LeadingText(), trailing = a.TrailingText();
@@ -466,6 +481,8 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
             result = InsertBlocks(a);
         else
             result = InsertInlineRun(root, root);
+        if (span && !History->Stack.empty() && History->Stack.back().get() == span)
+            span->Replaces += top->Count() - children;
     } else {
         RemoveFormattingAround(root, fCurrent);
         record(fCurrent->Parent());

@@ -256,6 +256,8 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         const char16_t* At;
         int Pos;
         const char16_t* Fragment;
+        // The body's blocks are all the page: it is laid out whole.
+        bool Partial = true;
     } cases[] = {
         { "blocks split a paragraph", u"two", 5, u"<p>a</p><p>b b</p><p>c</p>" },
         { "blocks before a paragraph", u"three", 1, u"<p>a</p><p>b</p>" },
@@ -263,6 +265,7 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         { "inline content", u"two", 5, u"<b>bold</b> and <i>italic</i>" },
         { "plain text", u"three", 3, u"plain words" },
         { "a table", u"one", 3, u"<table><tr><td>t</td><td>u</td></tr></table>" },
+        { "blocks into a paragraph of the body", u"last", 3, u"<p>a</p><h3>b</h3>", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -274,7 +277,8 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         const plat::String before = f.Html();
         const uint64_t partial = f.Doc().PartialLayouts;
         ASSERT_NE(f.Ed->AddHTMLAtCursor(c.Fragment), nullptr);
-        EXPECT_GT(f.Doc().PartialLayouts, partial);
+        if (c.Partial)
+            EXPECT_GT(f.Doc().PartialLayouts, partial);
         // Nothing is left for the next layout to do.
         EXPECT_TRUE(f.Doc().LaidOutAsItStands());
         f.Win().Update();
@@ -282,7 +286,10 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         fresh.Show(f.Html());
         fresh.Win().Update();
         EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
-        EXPECT_EQ(f.Ed->History->Count(), 1);
+        ASSERT_EQ(f.Ed->History->Count(), 1);
+        // The step holds what the paste changed, not the box around it.
+        EXPECT_EQ(f.Ed->History->Stack.back()->ElementCode.find(u"<div"), plat::String::npos);
+        const plat::String after = f.Html();
         f.Ed->Undo();
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
@@ -290,6 +297,8 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         again.Show(before);
         again.Win().Update();
         EXPECT_EQ(PageLooks(f.Doc()), PageLooks(again.Doc()));
+        f.Ed->Redo();
+        EXPECT_EQ(f.Html(), after);
     }
 }
 
