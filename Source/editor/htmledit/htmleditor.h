@@ -667,6 +667,13 @@ private:
     void DeleteSelectedCells();
     TElement* DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks);
     void FilterInserted(TElement* Node, TElement* Receiver);
+    // The box holding what AddHTMLAtCursor changes, and whether its
+    // subtree edit is begun (see RefreshBox).
+    TElement* fInsertBox = nullptr;
+    bool fInsertBegun = false;
+    // Styles and lays out the tree after an insertion (that box alone where
+    // its edit was begun) and begins the box's edit again.
+    void LayOutInsertBox();
 };
 
 // A picture by its name's extension: .jpg, .jpeg, .bmp, .png, .gif, .wmf

@@ -11,9 +11,11 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/tree/treeedits.h"
 #include "qzeditcore/htmlanalyzer.h"
 #include "qzutils/urlutils.h"
 #include "htmledit/edithelpers_p.h"
+#include "htmledit/editorstate.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 
@@ -346,7 +348,11 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
         return nullptr;
     if (!FDoc)
         throw EHtmlEditorException(u"Document is not created");
+    // The cleaning and the analysis edit trees of their own: the page's
+    // last layout still holds for its tree after them.
+    uint64_t apart = TreeEditCount();
     const String html = CleanPastedHTML ? CleanOutsideHtml(HTML) : HTML;
+    FDoc->TreeEditsApart(apart);
     if (html.empty())
         return nullptr;
 
@@ -389,6 +395,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
     if (fCurrent->UpTo(u"xtemplate") || !CanEditElement(fCurrent))
         return nullptr;
 
+    apart = TreeEditCount();
     THtmlAnalyzer a(WholeTables(html));
     THtmlNode* root = a.Root();
     TElement* block = ElementCast(fCurrent->NearestBlockParent());
@@ -415,13 +422,42 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
     }
     if (root->Tag().empty() && root->Count() == 0)
         return nullptr;
+    FDoc->TreeEditsApart(apart);
+    // Everything from here on changes the caret's block alone, or for
+    // blocks its container: on a large page only that box is styled and
+    // laid out again, once after the insertion and once more only where
+    // the caret's placing edited the tree after that.
+    struct TInsertBox {
+        THtmlEditor& Ed;
+        ~TInsertBox() { Ed.fInsertBox = nullptr, Ed.fInsertBegun = false; }
+    } insertBox { *this };
+    auto beginBox = [&](TElement* Box) {
+        fInsertBox = Box;
+        fInsertBegun = Box && FDoc->BeginSubtreeEdit(Box);
+    };
 
     if (a.PlainText()) {
         record(fCurrent->Parent());
+        beginBox(block);
         InsertTextAtCaret(root->InnerText(), String());
         result = fCurrent;
     } else if (a.HasBlocks()) {
-        record(block && block->Parent() ? block->Parent() : block);
+        // The step holds the caret's block alone, and the undo takes away
+        // as many children of its container as stand there after: not the
+        // container's markup (the body, for a paragraph of a large page).
+        TElement* top = block && block->Parent() ? ElementCast(block->Parent()) : block;
+        TQzEditorState* span = nullptr;
+        const int children = top ? top->Count() : 0;
+        if (!recorded && !DisableHistory && top && top != block && block != FDoc->Body() && !block->Tag().empty()) {
+            DocChanged(nullptr, eopOther);
+            auto state = std::make_unique<TQzEditorState>(*this, block, 1);
+            span = state.get();
+            History->Append(std::move(state));
+            recorded = true;
+            hold.Hold();
+        } else
+            record(top);
+        beginBox(top);
         // The blanks on the side of the text that faces a block (a copy's
         // line ends) collapse in the page: they add nothing.
         String leading = a.LeadingText(), trailing = a.TrailingText();
@@ -431,8 +467,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
             trailing.erase(0, 1);
         if (!leading.empty() || !trailing.empty()) {
             InsertTextAtCaret(leading, trailing);
-            FDoc->RecalcIndexes();
-            FDoc->Recalc();
+            LayOutInsertBox();
         }
         // A fragment that is one block holds its text inside.
         if (root->Tag().empty()) {
@@ -446,13 +481,22 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
             result = InsertBlocks(a);
         else
             result = InsertInlineRun(root, root);
+        if (span && !History->Stack.empty() && History->Stack.back().get() == span)
+            span->Replaces += top->Count() - children;
     } else {
         RemoveFormattingAround(root, fCurrent);
         record(fCurrent->Parent());
+        beginBox(block);
         result = InsertInlineRun(root, root);
     }
     SetModified(true);
-    Refresh(true);
+    if (fInsertBegun && FDoc->LaidOutAsItStands()) {
+        FDoc->BeginSubtreeEdit(nullptr);
+        FDoc->ResetCache();
+        Repaint();
+        UpdateCaret();
+    } else
+        RefreshBox(fInsertBox, fInsertBegun);
     ResetSelection();
     if (AfterChange)
         AfterChange(this);
@@ -516,6 +560,19 @@ TElement* THtmlEditor::InsertInlineRun(THtmlNode* First, THtmlNode* Last)
     return DissolveInserted(span, left, right, spare, false);
 }
 
+void THtmlEditor::LayOutInsertBox()
+{
+    if (fInsertBegun) {
+        FDoc->ResetCache();
+        FDoc->FinishSubtreeEdit(fInsertBox);
+    } else {
+        FDoc->RecalcIndexes();
+        FDoc->RecalcStyles();
+        FDoc->Recalc();
+    }
+    fInsertBegun = fInsertBox && FDoc->BeginSubtreeEdit(fInsertBox);
+}
+
 TElement* THtmlEditor::DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks)
 {
     RemoveDisallowedTags(Span);
@@ -523,9 +580,9 @@ TElement* THtmlEditor::DissolveInserted(TElement* Span, TElement* Left, TElement
     TElement* lastChild = Span->Count() > 0 ? ElementCast(Span->GetNode(Span->Count() - 1)) : nullptr;
     Span->MoveChildrentoParent(true);
     RemoveElement(Span);
-    FDoc->RecalcIndexes();
-    FDoc->RecalcStyles();
-    FDoc->Recalc();
+    // The caret's place below is read from the new lines. The box stays
+    // open for what the placing and the caller still change.
+    LayOutInsertBox();
     TElement* to = lastChild ? LastLineElementOf(lastChild) : nullptr;
     int32_t toChar = to ? EndCharOf(to) : 1;
     if (!Blocks && !to && Right)

@@ -553,6 +553,15 @@ public:
     // edit may lay out its block alone; where anything else of the layout
     // no longer holds, nothing changes.
     void KeepLayoutOverOtherTrees();
+    // The edit count is one for every tree of the process: the edits
+    // counted since From (what TreeEditCount answered then) were of trees
+    // apart from this one (a fragment parsed to be read), so a layout made
+    // at From still is that of this tree. Caller's word, on the thread
+    // that edits this tree.
+    void TreeEditsApart(uint64_t From);
+    // The last layout is that of the tree, its styles and its inputs as
+    // they stand: a CalcSize now would find nothing to do.
+    bool LaidOutAsItStands() const;
     // The layout passes again on the boxes there are (pointer interaction):
     // no box pass, no lock, no events, the document size kept.
     void RecalcLayout();

@@ -595,6 +595,17 @@ void TQzDocument::KeepLayoutOverOtherTrees()
         FLaidOutFrom->TreeEdits = TreeEditCount();
 }
 
+void TQzDocument::TreeEditsApart(uint64_t From)
+{
+    if (FLaidOutFrom && FLaidOutFrom->TreeEdits == From)
+        FLaidOutFrom->TreeEdits = TreeEditCount();
+}
+
+bool TQzDocument::LaidOutAsItStands() const
+{
+    return FLaidOutFrom && !Changed() && !NeedRecalc() && FNotedEdits == 0 && *FLaidOutFrom == LayoutInputs(Scene.ViewPort);
+}
+
 void TQzDocument::FinishSubtreeEdit(TElement* Block)
 {
     const bool begun = Block && FSubtreeEdit.Block == Block && Block->Document == this;

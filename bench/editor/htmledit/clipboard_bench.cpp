@@ -36,10 +36,12 @@ std::string RtfOfSize(size_t Size)
     return s + "}";
 }
 
+// The first paragraph's first text (the head's title is no place to paste).
 TTextElement* FirstText(THtmlEditor& Ed)
 {
-    for (TElement* x = Ed.Document(); x; x = x->NextElement())
-        if (x->IsText() && !static_cast<TTextElement*>(x)->Content().empty())
+    for (TElement* x = ElementCast(Ed.Document()->Body()); x; x = x->NextElement())
+        if (x->IsText() && !x->IsLineBreak() && x->Parent()->Tag() == u"p"
+            && !static_cast<TTextElement*>(x)->Content().empty())
             return static_cast<TTextElement*>(x);
     return nullptr;
 }

@@ -241,6 +241,67 @@ TEST(OutsideHtml, InsertingAtTheCaret)
     }
 }
 
+// On a page of boxes of blocks a paste changes one box: only that box is
+// styled and laid out again (the fragment's own parse aside), the page then
+// looks as a fresh one of the same markup, and the undo gives the markup
+// back byte for byte and the page's looks with it.
+TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
+{
+    const plat::String page = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } p:last-of-type { color: red }"
+                              u" div > p:nth-child(even) { margin-left: 20px }</style>"
+                              u"<h2>title</h2><div><p>one</p><p>two two two</p><p>three</p></div>"
+                              u"<div><p>later</p></div><p>last</p>";
+    const struct {
+        const char* Name;
+        const char16_t* At;
+        int Pos;
+        const char16_t* Fragment;
+        // The body's blocks are all the page: it is laid out whole.
+        bool Partial = true;
+    } cases[] = {
+        { "blocks split a paragraph", u"two", 5, u"<p>a</p><p>b b</p><p>c</p>" },
+        { "blocks before a paragraph", u"three", 1, u"<p>a</p><p>b</p>" },
+        { "text then blocks", u"one", 2, u"lead <b>x</b><p>b</p>tail" },
+        { "inline content", u"two", 5, u"<b>bold</b> and <i>italic</i>" },
+        { "plain text", u"three", 3, u"plain words" },
+        { "a table", u"one", 3, u"<table><tr><td>t</td><td>u</td></tr></table>" },
+        { "blocks into a paragraph of the body", u"last", 3, u"<p>a</p><h3>b</h3>", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f(500, 400);
+        f.Show(page);
+        f.Win().Update();
+        ASSERT_TRUE(f.Text(c.At));
+        f.Ed->CarettoElement(f.Text(c.At), c.Pos, true, false);
+        const plat::String before = f.Html();
+        const uint64_t partial = f.Doc().PartialLayouts;
+        ASSERT_NE(f.Ed->AddHTMLAtCursor(c.Fragment), nullptr);
+        if (c.Partial)
+            EXPECT_GT(f.Doc().PartialLayouts, partial);
+        // Nothing is left for the next layout to do.
+        EXPECT_TRUE(f.Doc().LaidOutAsItStands());
+        f.Win().Update();
+        TEditorFixture fresh(500, 400);
+        fresh.Show(f.Html());
+        fresh.Win().Update();
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
+        ASSERT_EQ(f.Ed->History->Count(), 1);
+        // The step holds what the paste changed, not the box around it.
+        EXPECT_EQ(f.Ed->History->Stack.back()->ElementCode.find(u"<div"), plat::String::npos);
+        const plat::String after = f.Html();
+        f.Ed->Undo();
+        f.Win().Update();
+        EXPECT_EQ(f.Html(), before);
+        TEditorFixture again(500, 400);
+        again.Show(before);
+        again.Win().Update();
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(again.Doc()));
+        f.Ed->Redo();
+        EXPECT_EQ(f.Html(), after);
+    }
+}
+
 TEST(OutsideHtml, ASelectionIsReplacedInOneStep)
 {
     TEditorFixture f;
