@@ -277,8 +277,9 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         const plat::String before = f.Html();
         const uint64_t partial = f.Doc().PartialLayouts;
         ASSERT_NE(f.Ed->AddHTMLAtCursor(c.Fragment), nullptr);
-        if (c.Partial)
+        if (c.Partial) {
             EXPECT_GT(f.Doc().PartialLayouts, partial);
+        }
         // Nothing is left for the next layout to do.
         EXPECT_TRUE(f.Doc().LaidOutAsItStands());
         f.Win().Update();
