@@ -9,11 +9,16 @@
 #include "htmlpars/text/colors.h"
 #include "htmlpars/text/escaping.h"
 #include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/itemhelpers_p.h"
 #include "qzutils/colorutils.h"
 
 namespace qz {
 
 namespace {
+
+using editcontext::Checked;
+using editcontext::IntAttr;
+using editcontext::Mark;
 
 constexpr const char16_t* kSideNames[] = { u"border-top", u"border-right", u"border-bottom", u"border-left" };
 
@@ -40,25 +45,6 @@ bool IsBoxDisplay(TDisplayStyle D)
     default:
         return false;
     }
-}
-
-bool Checked(TElement* E)
-{
-    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
-    return s && (s->CurrentPC & (1u << pcChecked));
-}
-
-void Mark(TElement* E, bool On)
-{
-    if (E && E->BaseStyle())
-        E->BaseStyle()->ApplyPseudoClass(pcChecked, On);
-}
-
-// A decimal attribute; false when absent or not a number.
-bool IntAttr(TElement* E, const char16_t* Name, int& Value)
-{
-    const plat::String v = E->GetAttribute(Name);
-    return !v.empty() && plat::TryStrToInt(v, Value);
 }
 
 } // namespace

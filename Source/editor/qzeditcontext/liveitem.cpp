@@ -4,19 +4,13 @@
 #include "htmldraw/document/document.h"
 #include "htmledit/htmleditor.h"
 #include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/itemhelpers_p.h"
 
 namespace qz {
 
 namespace {
 
-// The nearest block-level element holding E (E itself when it is one).
-TElement* NearestBlockParent(TElement* E)
-{
-    TElement* b = E;
-    while (b && b->Parent() && (b->IsText() || !b->BaseStyle() || b->BaseStyle()->Display() == dsInline))
-        b = b->Parent();
-    return b;
-}
+using editcontext::NearestBlockParent;
 
 bool IsAncestorOf(const TElement* A, const TElement* E)
 {

@@ -15,6 +15,7 @@
 #include "htmlpars/text/colors.h"
 #include "htmlpars/text/escaping.h"
 #include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/itemhelpers_p.h"
 #include "qztables/tablecell.h"
 #include "qztables/tableelement.h"
 #include "qztables/tablerow.h"
@@ -24,31 +25,10 @@ namespace qz {
 
 namespace {
 
-TElement* NearestBlock(TElement* E)
-{
-    TElement* b = E;
-    while (b && b->Parent() && (b->IsText() || !b->BaseStyle() || b->BaseStyle()->Display() == dsInline))
-        b = b->Parent();
-    return b;
-}
-
-bool Checked(TElement* E)
-{
-    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
-    return s && (s->CurrentPC & (1u << pcChecked));
-}
-
-void Mark(TElement* E, bool On)
-{
-    if (E && E->BaseStyle())
-        E->BaseStyle()->ApplyPseudoClass(pcChecked, On);
-}
-
-bool IntAttr(TElement* E, const char16_t* Name, int& Value)
-{
-    const plat::String v = E->GetAttribute(Name);
-    return !v.empty() && plat::TryStrToInt(v, Value);
-}
+using editcontext::Checked;
+using editcontext::IntAttr;
+using editcontext::Mark;
+using editcontext::NearestBlockParent;
 
 TElement* ById(TElement* Root, const plat::String& Id)
 {
@@ -204,7 +184,7 @@ TQzEditorState* TQzEditContextAddTable::SaveState()
     // selection covers (it goes when the table comes).
     TElement* e = doc;
     TDocSelection* sel = ed.Selection();
-    if (TElement* b = ed.Current() ? NearestBlock(ed.Current()) : nullptr)
+    if (TElement* b = ed.Current() ? NearestBlockParent(ed.Current()) : nullptr)
         e = b;
     else if (sel && !sel->Empty() && sel->TopElement())
         e = sel->TopElement();
@@ -235,7 +215,7 @@ void TQzEditContextAddTable::InsertPreviewTable(int Cols, int Rows)
     TQzDocument* doc = ed.Document();
     if (!doc || !ed.Current())
         return;
-    TElement* before = NearestBlock(ed.Current());
+    TElement* before = NearestBlockParent(ed.Current());
     if (!before || !before->BaseStyle())
         return;
     const TDisplayStyle d = before->BaseStyle()->Display();
