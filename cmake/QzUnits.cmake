@@ -113,14 +113,33 @@ function(qz_add_unit_dirs root)
   endforeach()
 endfunction()
 
-# qz_fuzz(<name> <sources>... DEPS <targets>...): a libFuzzer program.
+# qz_fuzz(<name> <sources>... DEPS <targets>... [DEFINITIONS <defs>...]):
+# a libFuzzer program in a
+# fuzz build; in a test build, the same entry point renamed into the seed
+# replay program (fuzz/replay), which runs every seed under the test build's
+# sanitizers. The test build so keeps each target compiling without a second
+# build of every unit with clang.
 function(qz_fuzz name)
-  cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
-  # The tests' sanitizer defaults: a library's leak at start-up is not the
-  # input's.
-  add_executable(${name} ${F_UNPARSED_ARGUMENTS} ${PROJECT_SOURCE_DIR}/tests/common/sanitizer_defaults.cpp)
-  target_link_libraries(${name} PRIVATE ${F_DEPS})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  set_property(GLOBAL APPEND PROPERTY QZ_FUZZ_TARGETS ${name})
+  cmake_parse_arguments(F "" "" "DEPS;DEFINITIONS" ${ARGN})
+  if(QZ_BUILD_FUZZ)
+    # The tests' sanitizer defaults: a library's leak at start-up is not the
+    # input's.
+    add_executable(${name} ${F_UNPARSED_ARGUMENTS} ${QZ_SOURCE_DIR}/tests/common/sanitizer_defaults.cpp)
+    target_link_libraries(${name} PRIVATE ${F_DEPS})
+    target_compile_definitions(${name} PRIVATE ${F_DEFINITIONS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    set_property(GLOBAL APPEND PROPERTY QZ_FUZZ_TARGETS ${name})
+  else()
+    add_library(fuzz_${name} OBJECT ${F_UNPARSED_ARGUMENTS})
+    target_link_libraries(fuzz_${name} PUBLIC ${F_DEPS})
+    target_compile_definitions(fuzz_${name} PRIVATE LLVMFuzzerTestOneInput=QzFuzzReplay_${name} ${F_DEFINITIONS})
+    target_include_directories(fuzz_${name} SYSTEM PRIVATE ${QZ_FUZZER_INCLUDE_DIR})
+    qz_apply_options(fuzz_${name})
+    if(QZ_TEST_CODE_OPTIONS)
+      target_compile_options(fuzz_${name} PRIVATE ${QZ_TEST_CODE_OPTIONS})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QZ_FUZZ_REPLAYS ${name})
+    set_property(GLOBAL PROPERTY QZ_FUZZ_SEEDS_${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
+  endif()
 endfunction()

@@ -14,12 +14,8 @@ flags="-O1 -g1 -DNDEBUG"
 "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$flags" \
   -DQZ_TEST_CODE_OPTIONS=-O0
-# The libFuzzer targets are compiled (not run) with clang, in a build of
-# their own without optimisation or debug information: compiling them is
-# what keeps them building, and it costs the least so.
-fuzzbuild="${QZ_FUZZ_BUILD_DIR:-$here/build/fuzz-ci}"
-CC=clang CXX=clang++ cmake -S "$here" -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_BUILD_FUZZ=ON \
-  -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g0" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g0"
-cmake --build "$fuzzbuild" -j "$(nproc)" --target fuzz_targets
+# The fuzz targets are built into this build too: their entries replay
+# every seed under the sanitizers (the fuzz_replay tests). Fuzzing itself
+# needs clang's libFuzzer and runs through scripts/fuzz.sh.
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
