@@ -220,6 +220,17 @@ void TQzPanel::BindSourceLists()
 
 plat::String TQzPanel::GetHTMLText() { return !FDirectHTML.empty() ? FDirectHTML : FHTML.Text(); }
 
+void TQzPanel::ResetDocumentStyles()
+{
+    if (!FDoc)
+        return;
+    FDoc->Styles->Clear();
+    if (!DefaultStyles.empty())
+        FDoc->ParseDefaultStyles(DefaultStyles);
+    if (FStyles.Count() > 0)
+        FDoc->Styles->Parse(FStyles.Text(), -1, false);
+}
+
 void TQzPanel::RebuildDocument()
 {
     const float oldScale = FDoc ? FDoc->Surface->ScaleFactor() : float(CurrentDPI) / 96.0f;

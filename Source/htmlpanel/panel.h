@@ -184,6 +184,10 @@ public:
 
     virtual plat::String GetHTMLText();
     virtual void RebuildDocument();
+    // Empties the document's sheet down to what a new document starts
+    // with (the default sheet and the panel's styles), before the page's
+    // own style elements are read again.
+    void ResetDocumentStyles();
     virtual void CreateDocument();
     virtual void LoadFromFile(const plat::String& FileName);
     virtual void LoadFromURL(const plat::String& AURL);

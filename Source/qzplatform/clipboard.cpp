@@ -186,6 +186,17 @@ void TQzClipboard::SetImage(TQzImage* AImage)
     Board().SetFormats({ { mime, AImage->AsBytes() } });
 }
 
+bool TQzClipboard::HasEMF() { return HasAny({ clipformat::EMF, clipformat::XEMF }); }
+
+TQzBytes TQzClipboard::GetEMF()
+{
+    plat::IHostClipboard& b = Board();
+    for (const char* f : { clipformat::EMF, clipformat::XEMF })
+        if (b.HasFormat(f))
+            return b.GetFormat(f);
+    return {};
+}
+
 bool TQzClipboard::HasRTF() { return Board().HasFormat(clipformat::RTF); }
 
 plat::String TQzClipboard::GetRTF()

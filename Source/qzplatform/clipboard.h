@@ -9,8 +9,8 @@
 // its offset header built around that fragment. The Unicode text goes
 // under "UTF8_STRING" and "text/plain;charset=utf-8", the 8-bit text under
 // "text/plain"; RTF under "text/rtf"; images under their own image types;
-// MathML under "application/mathml+xml". There are no metafiles here:
-// HasEMF is False and GetEMF empty.
+// MathML under "application/mathml+xml"; an enhanced metafile under
+// "image/emf" (its registered type) or "image/x-emf".
 
 #include <vector>
 
@@ -36,6 +36,8 @@ inline constexpr const char* JPEG = "image/jpeg";
 inline constexpr const char* GIF = "image/gif";
 inline constexpr const char* BMP = "image/bmp";
 inline constexpr const char* MathML = "application/mathml+xml";
+inline constexpr const char* EMF = "image/emf";
+inline constexpr const char* XEMF = "image/x-emf";
 } // namespace clipformat
 
 class TQzClipboard {
@@ -68,8 +70,9 @@ public:
     // Puts one loaded image with a source stream under its own format
     // (BMP, JPEG, PNG, GIF); other formats put nothing.
     static void SetImage(TQzImage* AImage);
-    static bool HasEMF() { return false; }
-    static TQzBytes GetEMF() { return {}; }
+    static bool HasEMF();
+    // The metafile's bytes; empty when absent.
+    static TQzBytes GetEMF();
     static bool HasRTF();
     static plat::String GetRTF();
     static bool HasMathML();

@@ -153,6 +153,9 @@ TEST_F(ClipboardOnHost, ReadsWhatOtherProgramsPut)
     EXPECT_EQ(TQzClipboard::GetRTF(), u"{}");
     EXPECT_EQ(TQzClipboard::GetMathML(), u"<m/>");
     EXPECT_FALSE(TQzClipboard::HasEMF());
+    Formats() = { { "image/x-emf", { 1, 0, 0, 0 } } };
+    EXPECT_TRUE(TQzClipboard::HasEMF());
+    EXPECT_EQ(TQzClipboard::GetEMF(), TQzBytes({ 1, 0, 0, 0 }));
 }
 
 TEST_F(ClipboardOnHost, OffsetsFrameOtherProgramsHTMLAsWeHandItOn)

@@ -8,9 +8,12 @@
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/htmleditor.h"
+#include "htmledit/outsidehtml.h"
 #include "htmlpars/text/escaping.h"
 #include "qzplatform/clipboard.h"
+#include "qzcanvas/export/docconverter.h"
 #include "qzutils/base64.h"
+#include "qzutils/urlutils.h"
 #include "platform/text/ustring.h"
 
 namespace qz {
@@ -22,6 +25,37 @@ plat::String Replace(plat::String S, plat::StringView From, plat::StringView To)
     for (size_t at = S.find(From); at != plat::String::npos; at = S.find(From, at + To.size()))
         S.replace(at, From.size(), To);
     return S;
+}
+
+// The text of every style element of clipboard HTML, joined; an element
+// without its end tag runs to the end of the text.
+plat::String PastedStyleText(const plat::String& HTML)
+{
+    plat::String css;
+    const plat::String lower = plat::LowerCase(HTML);
+    for (size_t at = lower.find(u"<style"); at != plat::String::npos; at = lower.find(u"<style", at)) {
+        const size_t gt = lower.find(u'>', at);
+        if (gt == plat::String::npos)
+            break;
+        size_t end = lower.find(u"</style>", gt);
+        if (end == plat::String::npos)
+            end = lower.size();
+        const plat::String piece = plat::Trim(HTML.substr(gt + 1, end - gt - 1));
+        if (!piece.empty())
+            css += (css.empty() ? u"" : u"\r\n") + piece;
+        at = end;
+    }
+    return css;
+}
+
+// Picture bytes as a data address of their own type; a type no page shows
+// is named a bitmap.
+plat::String DataAddressOf(const std::vector<uint8_t>& Bytes)
+{
+    plat::String type = editdetail::ImageMediaType(Bytes);
+    if (type.empty())
+        type = u"image/bitmap";
+    return u"data:" + type + u";base64," + FastBase64Encode(Bytes);
 }
 
 bool IsBlankLine(plat::StringView Line)
@@ -103,9 +137,18 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
         const size_t cr = HTML.find(u'\r', at);
         if (cr != plat::String::npos) {
             plat::String url = plat::Trim(HTML.substr(at, cr - at));
+            // The clipboard's own header carries the address escaped whole
+            // ("http%3a%2f%2f…"); other programs write it as it is.
+            if (url.find_first_of(u"/\\") == plat::String::npos && plat::LowerCase(url).find(u"%2f") != plat::String::npos)
+                url = URLDecodeUTF8(url);
             const size_t slash = url.find_last_of(u"/\\");
             base = slash == plat::String::npos ? plat::String() : url.substr(0, slash + 1);
         }
+    }
+    if (fEditorOptions.Contains(eoEmbedPastedStyles)) {
+        const plat::String css = PastedStyleText(HTML);
+        if (!css.empty())
+            EmbedPastedStyles(css);
     }
     const size_t marker = HTML.find(u"<!--StartFragment-->");
     plat::String fragment = HTML;
@@ -118,20 +161,72 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
         if (fragment.ends_with(u"\r\n"))
             fragment.erase(fragment.size() - 2);
     }
-    if (!base.empty() && (fragment.find(u"<img ") != plat::String::npos || fragment.find(u"<IMG ") != plat::String::npos)) {
+    const bool embed = fEditorOptions.Contains(eoEmbedPastedImages);
+    // A relative address is the source page's; without one it stays.
+    auto resolved = [&](const plat::String& Src) {
+        if (base.empty() || Src.empty() || Src.starts_with(u"data:") || Src.find(u":/") != plat::String::npos)
+            return Src;
+        plat::String rel = Src;
+        while (!rel.empty() && (rel.front() == u'/' || rel.front() == u'\\'))
+            rel.erase(0, 1);
+        return base + rel;
+    };
+    // The bytes through the page's own image source, so its policy for
+    // files and the network decides what a pasted page may reach.
+    auto fetch = [&](const plat::String& Src) {
+        if (!FDoc || !FDoc->OnGetImage || Src.empty())
+            return TQzBytes();
+        try {
+            return FDoc->OnGetImage(FDoc.get(), Src, nullptr);
+        } catch (const plat::Exception&) {
+            return TQzBytes();
+        }
+    };
+    if ((!base.empty() || embed)
+        && (fragment.find(u"<img ") != plat::String::npos || fragment.find(u"<IMG ") != plat::String::npos)) {
         THtmlNode tree;
         tree.SetInnerHTML(fragment);
+        for (THtmlNode* n = &tree; n; n = static_cast<THtmlNode*>(n->NextNode())) {
+            if (!SameFormatTag(n->Tag(), u"img"))
+                continue;
+            const plat::String src = resolved(n->GetAttribute(u"src"));
+            if (src.empty())
+                continue;
+            n->SetAttribute(u"src", src);
+            if (!embed || src.find(u"data:") != plat::String::npos)
+                continue;
+            TQzBytes bytes = fetch(src);
+            if (bytes.empty())
+                continue;
+            if (OnPrepareClipboardImage)
+                OnPrepareClipboardImage(*this, bytes);
+            if (bytes.empty())
+                continue;
+            n->SetAttribute(u"src", DataAddressOf(bytes));
+        }
+        fragment = tree.InnerHTML();
+    }
+    // Office's vector pictures: compressed metafiles become SVG.
+    if (embed && fragment.find(u"<v:imagedata ") != plat::String::npos) {
+        THtmlNode tree;
+        tree.SetInnerHTML(fragment);
+        std::vector<std::pair<THtmlNode*, plat::String>> pictures;
         for (THtmlNode* n = &tree; n; n = static_cast<THtmlNode*>(n->NextNode()))
-            if (plat::SameTextASCII(n->Tag(), u"img")) {
-                const plat::String src = n->GetAttribute(u"src");
-                if (!src.empty() && !src.starts_with(u"data:") && src.find(u":/") == plat::String::npos) {
-                    plat::String joined = base;
-                    plat::String rel = src;
-                    while (!rel.empty() && (rel.front() == u'/' || rel.front() == u'\\'))
-                        rel.erase(0, 1);
-                    n->SetAttribute(u"src", joined + rel);
-                }
+            if (plat::SameTextASCII(n->Tag(), u"v:imagedata"))
+                pictures.emplace_back(n, resolved(n->GetAttribute(u"src")));
+        for (auto& [node, src] : pictures) {
+            const plat::String lower = plat::LowerCase(src);
+            if (!lower.ends_with(u"wmz") && !lower.ends_with(u"emz"))
+                continue;
+            try {
+                const TQzBytes bytes = fetch(src);
+                const plat::String svg = bytes.empty() ? plat::String() : CompressedMetafileToSVG(bytes);
+                if (!svg.empty())
+                    node->SetOuterHTML(svg);
+            } catch (const plat::Exception&) {
+                // A picture that does not convert stays as it came.
             }
+        }
         fragment = tree.InnerHTML();
     }
     // Rows or columns alone are put back into a table: the one they were
@@ -168,7 +263,66 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
         }
         fragment = tree.InnerHTML();
     }
+    if (OnPrepareClipboardText)
+        OnPrepareClipboardText(fragment);
     return fragment;
+}
+
+plat::String THtmlEditor::CompressedMetafileToSVG(const std::vector<uint8_t>& Data)
+{
+    IQzImageConverterPtr converter = TQzDocumentConverter::ImageConverter();
+    return converter ? converter->WMZtoSVG(this, Data, 0, 0, plat::String()) : plat::String();
+}
+
+void THtmlEditor::EmbedPastedStyles(const plat::String& CSS)
+{
+    if (!FDoc)
+        return;
+    // The text lands inside a style element: no end tag may close it early.
+    const plat::String css = Replace(CSS, u"</", u"<\\/");
+    TElement* style = nullptr;
+    for (TElement* e = FDoc.get(); e; e = e->NextElement())
+        if (e->Tag() == u"style") {
+            style = e;
+            break;
+        }
+    if (style)
+        style->SetContent(style->Content() + u"\r\n" + css);
+    else {
+        // A page without a body element of its own (the document is its
+        // body) has no place for the sheet: it is not applied either, so
+        // that the page looks as it will be saved.
+        TElement* body = ElementCast(FDoc->Body());
+        TElement* html = body ? ElementCast(body->Parent()) : nullptr;
+        if (!html || !CanInsertTag(html, u"style"))
+            return;
+        style = FDoc->CreateElement(u"style");
+        style->SetContent(css);
+        html->InsertBefore(body, style);
+    }
+    FDoc->ParseStyles(css);
+    FDoc->RecalcStyles();
+    SetModified(true);
+    Refresh(true);
+}
+
+TElement* THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
+{
+    // Embedded sheets change the head and restyle the page: the step then
+    // holds the whole document, and the insertion records no second one.
+    const bool was = DisableHistory;
+    struct TRestore {
+        bool& Flag;
+        bool Was;
+        ~TRestore() { Flag = Was; }
+    } restore { DisableHistory, was };
+    if (!was && FDoc && fEditorOptions.Contains(eoEmbedPastedStyles) && !PastedStyleText(ClipboardHTML).empty()) {
+        DocChanged(nullptr, eopOther);
+        History->PushWholePage(eopOther);
+        DisableHistory = true;
+    }
+    const plat::String html = PrepareClipboardHTML(ClipboardHTML);
+    return html.empty() ? nullptr : AddHTMLAtCursor(html);
 }
 
 void THtmlEditor::CopySelectiontoClipboard()
@@ -210,12 +364,38 @@ bool THtmlEditor::PasteImageFromClipboard()
     for (const char* mime : { clipformat::PNG, clipformat::JPEG, clipformat::GIF, clipformat::BMP }) {
         if (!board.HasFormat(mime))
             continue;
-        const TQzBytes bytes = board.GetFormat(mime);
-        // The type the bytes are, not the one they were offered under.
-        const plat::String type = editdetail::ImageMediaType(bytes);
-        if (type.empty())
+        TQzBytes bytes = board.GetFormat(mime);
+        if (editdetail::ImageMediaType(bytes)[0] == 0)
             continue;
-        AddHTMLAtCursor(u"<img src=\"data:" + type + u";base64," + BytesToBase64(bytes) + u"\">");
+        bool handled = false;
+        if (OnPrepareClipboardImageEx)
+            OnPrepareClipboardImageEx(*this, bytes, handled);
+        if (handled)
+            return true;
+        if (OnPrepareClipboardImage)
+            OnPrepareClipboardImage(*this, bytes);
+        if (!bytes.empty())
+            AddHTMLAtCursor(u"<img src=\"" + DataAddressOf(bytes) + u"\">");
+        return true;
+    }
+    return false;
+}
+
+bool THtmlEditor::PasteMetafile()
+{
+    plat::IHostClipboard& board = FHost.Clipboard();
+    IQzImageConverterPtr converter = TQzDocumentConverter::ImageConverter();
+    if (!converter)
+        return false;
+    for (const char* mime : { clipformat::EMF, clipformat::XEMF }) {
+        if (!board.HasFormat(mime))
+            continue;
+        const TQzBytes bytes = board.GetFormat(mime);
+        if (bytes.empty())
+            return false;
+        const plat::String svg = converter->EMFtoSVG(this, bytes, 0, 0, plat::String(), false);
+        if (!svg.empty())
+            AddHTMLAtCursor(svg);
         return true;
     }
     return false;
@@ -248,21 +428,23 @@ void THtmlEditor::PastefromClipboard()
     plat::IHostClipboard& board = FHost.Clipboard();
     // Word processors put a picture of the text beside their RTF: the
     // text wins then.
-    if (!board.HasFormat(clipformat::RTF) && PasteImageFromClipboard())
-        return;
-    plat::String html;
+    if (!board.HasFormat(clipformat::RTF)) {
+        if (PasteMetafile())
+            return;
+        try {
+            if (PasteImageFromClipboard())
+                return;
+        } catch (const plat::Exception&) {
+            // A picture that cannot be pasted leaves the text formats.
+        }
+    }
     if (board.HasFormat(clipformat::RTF)) {
         const TQzBytes rtf = board.GetFormat(clipformat::RTF);
-        html = PrepareClipboardHTML(
-            RTFToHTML(std::string_view(reinterpret_cast<const char*>(rtf.data()), rtf.size())));
+        PasteOutsideHTML(RTFToHTML(std::string_view(reinterpret_cast<const char*>(rtf.data()), rtf.size())));
     } else if (board.HasFormat(clipformat::HTML))
-        html = PrepareClipboardHTML(TQzClipboard::GetHTML(board));
-    else {
+        PasteOutsideHTML(TQzClipboard::GetHTML(board));
+    else
         PasteTextfromClipboard();
-        return;
-    }
-    if (!html.empty())
-        AddHTMLAtCursor(html);
 }
 
 } // namespace qz

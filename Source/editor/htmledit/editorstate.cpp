@@ -335,6 +335,16 @@ void TQzEditorStateStack::PushState(TElement* Element, TQzEditorOperation Operat
         Stack.erase(Stack.begin());
 }
 
+void TQzEditorStateStack::PushWholePage(TQzEditorOperation Operation)
+{
+    if (Editor.DisableHistory)
+        return;
+    // No element: the state holds the document's whole content.
+    auto state = std::make_unique<TQzEditorState>(Editor, nullptr);
+    state->Operation = Operation;
+    Append(std::move(state));
+}
+
 void TQzEditorStateStack::Append(std::unique_ptr<TQzEditorState> State)
 {
     if (!State)
@@ -414,8 +424,11 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
         }
         text->SetContent(now);
     }
+    const bool wholePage = target == doc && State.TagIndex == -1 && doc->Body() != doc;
     if (target) {
-        if (SaveOpposite)
+        if (SaveOpposite && wholePage)
+            opposite.PushWholePage(eopOther);
+        else if (SaveOpposite)
             opposite.PushState(target, eopOther);
         Editor.SetCurrent(nullptr);
         Editor.ShiftElement = nullptr;
@@ -428,6 +441,15 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
             doc->TElement::SetInnerHTML(State.ElementCode);
             doc->RecalcIndexes();
             doc->RecalcStyles();
+        } else if (wholePage) {
+            // The page is read again as a page, its head and sheets with it:
+            // the rules of style elements that went must go too.
+            Editor.ResetDocumentStyles();
+            doc->Nodes().Clear();
+            doc->Parse(State.ElementCode);
+            doc->RecalcIndexes();
+            doc->RecalcStyles();
+            doc->Recalc();
         } else if (target == doc) {
             doc->SetInnerHTML(State.ElementCode);
             doc->RecalcIndexes();

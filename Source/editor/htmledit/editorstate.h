@@ -86,6 +86,9 @@ public:
     int Count() const { return int(Stack.size()); }
     void Clear() { Stack.clear(); }
     void PushState(TElement* Element, TQzEditorOperation Operation);
+    // The whole page, its head included: for a step that changes the
+    // page's own sheets. Its restore builds the page's sheet again.
+    void PushWholePage(TQzEditorOperation Operation);
     // A state taken earlier (a previewed change kept) as the newest step,
     // within the same limit as PushState. Unlike PushState it is not
     // stopped by DisableHistory: the caller decides that the step exists.

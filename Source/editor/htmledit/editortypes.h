@@ -90,5 +90,11 @@ plat::String ImageFormatOf(const std::vector<uint8_t>& B);
 using TEditorActionEvent = std::function<void(THtmlEditor& Editor, void* Action)>;
 using TWordCorrectionEvent = std::function<bool(TElement* E, const plat::String& AWord, plat::String& NewWord)>;
 using TQzSurrogatePairEvent = std::function<bool(THtmlEditor& Sender, char16_t cHigh, char16_t cLow)>;
+// What a paste is about to insert: the prepared HTML, or a picture's bytes
+// (Handled keeps the picture out of the document).
+using TQzPrepareClipboardEvent = std::function<void(plat::String& ClipboardHTML)>;
+using TQzPrepareClipboardImageEvent = std::function<void(THtmlEditor& Sender, std::vector<uint8_t>& ClipboardImage)>;
+using TQzPrepareClipboardImageExEvent
+    = std::function<void(THtmlEditor& Sender, std::vector<uint8_t>& ClipboardImage, bool& Handled)>;
 
 } // namespace qz

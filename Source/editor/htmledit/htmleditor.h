@@ -80,6 +80,9 @@ public:
     TEditorActionEvent OnAfterAction;
     TQzKeyEvent OnKeyUp;
     std::function<void(plat::TObject* Sender, char16_t& Key)> OnKeyPress;
+    TQzPrepareClipboardEvent OnPrepareClipboardText;
+    TQzPrepareClipboardImageEvent OnPrepareClipboardImage;
+    TQzPrepareClipboardImageExEvent OnPrepareClipboardImageEx;
 
     // ---- Properties ----
 
@@ -447,14 +450,21 @@ public:
     // too), RTF, HTML, plain text; one undo step.
     virtual void PastefromClipboard();
     void PasteTextfromClipboard();
-    // An image of the clipboard as a data address of its real type; False
-    // when there is none.
+    // An image of the clipboard as a data address of its real type, after
+    // the prepare events; False when there is none.
     bool PasteImageFromClipboard();
+    // A metafile of the clipboard as SVG through the image converter; False
+    // when there is no metafile or no converter.
+    bool PasteMetafile();
     // Clipboard HTML (or converted RTF) as the fragment to insert: only
     // what the fragment markers enclose, relative images against the page
-    // it came from, lone rows back in a table, formatting stripped when
-    // the options say so.
+    // it came from (or embedded), its style sheets embedded in the page when
+    // the options say so, lone rows back in a table, formatting stripped
+    // when the options say so, then OnPrepareClipboardText.
     plat::String PrepareClipboardHTML(plat::String HTML);
+    // SVG markup for a compressed metafile (WMZ, EMZ) a pasted page links
+    // to; by default through the registered image converter, empty without.
+    virtual plat::String CompressedMetafileToSVG(const std::vector<uint8_t>& Data);
 
     // ---- End of a word (autoreplace.cpp) ----
 
@@ -573,6 +583,11 @@ protected:
 
 private:
     friend class TQzEditorStateStack;
+    // Clipboard or dropped HTML prepared and inserted as one undo step, the
+    // style sheets it embeds in the page included.
+    TElement* PasteOutsideHTML(const plat::String& ClipboardHTML);
+    // The style sheets of pasted HTML into the page's first style element.
+    void EmbedPastedStyles(const plat::String& CSS);
     bool fSpellChecking = false;
     uint32_t fBlockHighlightColor = 0x508080A0;
     TQzTemplateMode fTemplateMode = qtmName;

@@ -1,5 +1,10 @@
 #include "changetest.h"
+#include "qzimage/imageunit.h"
 #include "qzplatform/clipboard.h"
+#include "qz_test_data.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace qz::test {
 
@@ -125,6 +130,100 @@ TEST(EditorClipboard, PasteTakesTheBestFormat)
         f.Ed->Undo();
         EXPECT_EQ(U8(f.Html()), U8(before)) << r.Name;
     }
+}
+
+TEST(EditorClipboard, EmbeddedSheetsAndPicturesAreOneStep)
+{
+    TEditorFixture f;
+    f.Ed->HTML().SetText(u"<html><head><title>t</title></head><body><p>x</p></body></html>");
+    TQzEditorOptions o = f.Ed->Options();
+    o.Include(eoEmbedPastedStyles);
+    o.Include(eoEmbedPastedImages);
+    f.Ed->SetOptions(o);
+    std::vector<plat::String> asked;
+    f.Ed->OnGetImage = [&](TQzDocument*, const plat::String& Url, TElement*) {
+        asked.push_back(Url);
+        return Url.ends_with(u"a.png") ? Bytes(Png) : plat::TBytes();
+    };
+    f.Show({});
+    const plat::String before = f.Html();
+    auto red = [&](const char16_t* Text) { return (f.Text(Text)->BaseStyle()->TextColor() & 0xFFFFFF) == 0xFF0000; };
+    ASSERT_FALSE(red(u"x"));
+    f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+    // A sheet that tries to end its element early, a picture relative to
+    // the page it came from, one the page's source does not have, and
+    // one already embedded.
+    const std::string page = "<html><head><style>p { color: #ff0000 }</STYLE ><script>alert(1)</script>"
+                             "</style></head><body><!--StartFragment--><p>t<img src=\"a.png\">"
+                             "<img src=\"gone.png\"><img src=\"data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP"
+                             "///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\"></p><!--EndFragment--></body></html>";
+    // Our clipboard's header carries the source address escaped whole.
+    f.Host.Clipboard().SetFormats({ { clipformat::HTML, Bytes(page) },
+        { clipformat::SourceURL, Bytes("http://example.org/dir/page.html") } });
+    f.Key(u'V', { ssCtrl });
+
+    const std::string html = U8(f.Html());
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], u"http://example.org/dir/a.png");
+    EXPECT_EQ(asked[1], u"http://example.org/dir/gone.png");
+    EXPECT_NE(html.find("<img src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << html;
+    EXPECT_NE(html.find("<img src=\"http://example.org/dir/gone.png\""), std::string::npos) << html;
+    EXPECT_NE(html.find("data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP"), std::string::npos) << html;
+    // The sheet sits in a style element before the body, its early end
+    // written so that it cannot close the element; nothing ran.
+    EXPECT_NE(html.find("<style>p { color: #ff0000 }<\\/STYLE ><script>alert(1)<\\/script></style><body"),
+        std::string::npos)
+        << html;
+    for (TElement* e = &f.Doc(); e; e = e->NextElement())
+        EXPECT_NE(e->Tag(), u"script");
+    EXPECT_TRUE(red(u"x"));
+    // One step: the page and its sheet come back, and go again on redo.
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
+    EXPECT_FALSE(red(u"x"));
+    f.Ed->Redo();
+    EXPECT_EQ(U8(f.Html()), html);
+    EXPECT_TRUE(red(u"x"));
+}
+
+TEST(EditorClipboard, PrepareEventsAndMetafiles)
+{
+    // The picture events: Ex can keep the picture out, the plain one can
+    // change its bytes; the text event sees the prepared fragment.
+    {
+        TEditorFixture f;
+        f.Show(u"<p>x</p>");
+        const plat::String before = f.Html();
+        f.Ed->OnPrepareClipboardImageEx = [](THtmlEditor&, std::vector<uint8_t>&, bool& Handled) { Handled = true; };
+        f.Host.Clipboard().SetFormats({ { clipformat::PNG, Bytes(Png) } });
+        f.Key(u'V', { ssCtrl });
+        EXPECT_EQ(U8(f.Html()), U8(before));
+        f.Ed->OnPrepareClipboardImageEx = nullptr;
+        f.Ed->OnPrepareClipboardImage = [](THtmlEditor&, std::vector<uint8_t>& Bytes) { Bytes.clear(); };
+        f.Key(u'V', { ssCtrl });
+        EXPECT_EQ(U8(f.Html()), U8(before));
+        f.Ed->OnPrepareClipboardText = [](plat::String& Html) { Html = u"<b>" + Html + u"</b>"; };
+        f.Host.Clipboard().SetFormats({ { clipformat::HTML, Bytes("<i>y</i>") } });
+        f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+        f.Key(u'V', { ssCtrl });
+        EXPECT_NE(U8(f.BodyHtml()).find("x<b><i>y</i></b>"), std::string::npos) << U8(f.BodyHtml());
+    }
+    // A metafile pastes as the converter's SVG and tries nothing else.
+    QzImageEnsureStarted();
+    std::ifstream in(QZ_TEST_DATA "/metafiles/shapes.emf", std::ios::binary);
+    const plat::TBytes emf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(emf.empty());
+    TEditorFixture f;
+    f.Show(u"<p>x</p>");
+    const plat::String before = f.Html();
+    f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+    f.Host.Clipboard().SetFormats({ { clipformat::EMF, emf }, { clipformat::UTF8, Bytes("text") } });
+    f.Key(u'V', { ssCtrl });
+    const std::string body = U8(f.BodyHtml());
+    EXPECT_NE(body.find("<svg"), std::string::npos) << body;
+    EXPECT_EQ(body.find("text"), std::string::npos) << body;
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
 }
 
 TEST(EditorClipboard, CopyWithoutASelection)
