@@ -3,6 +3,7 @@
 // painted by the editor over its own page while it has the focus, and fed
 // the pointer events that fall on its strip.
 
+#include <algorithm>
 #include <cmath>
 
 #include "htmldraw/document/document.h"
@@ -17,6 +18,12 @@ const char16_t* const ContextToolbarStyle
     = u"body {background: btnface} .ecbutton:hover,.ecitem:hover {background-color: btnhighlight}";
 
 } // namespace
+
+// The toolbar is laid out in CSS pixels, painted at the editor's DPI.
+int THtmlEditor::ContextToolbarLayoutWidth() const
+{
+    return std::max(1, int(std::lround(double(ClientWidth()) * 96 / std::max(1, CurrentDPI))));
+}
 
 TQzEditContextPanel* THtmlEditor::ContextToolbar() const
 {
@@ -43,7 +50,7 @@ void THtmlEditor::BuildContextToolbar()
 void THtmlEditor::UpdateContextToolbar()
 {
     if (fToolbars && ContextToolbar())
-        fToolbars->UpdateContextToolbar(ContextToolbarStyle, ClientWidth());
+        fToolbars->UpdateContextToolbar(ContextToolbarStyle, ContextToolbarLayoutWidth());
 }
 
 int THtmlEditor::ContextToolbarHeight() const
@@ -80,10 +87,14 @@ int THtmlEditor::GetVisibleHeight()
 int THtmlEditor::GetDocumentHeight()
 {
     const int h = TQzPanel::GetDocumentHeight();
-    // The end of the page can be scrolled above the toolbar.
-    if (ContextToolbar() && h >= GetVisibleHeight())
-        return h + ContextToolbarHeight();
-    return h;
+    if (!ContextToolbar() || !FDoc || !FDoc->Surface)
+        return h;
+    // The end of the page can be scrolled above the toolbar. The page's
+    // height is at least the view it was laid out for, which may be the
+    // view before the toolbar came: a page that fits above the toolbar
+    // gets nothing to scroll.
+    const int content = int(FDoc->ContentHeight * FDoc->Surface->ScaleFactor());
+    return std::max(h, content + ContextToolbarHeight());
 }
 
 void THtmlEditor::DoBeforeBeginScene(TQzCanvasScene& Scene)
@@ -111,8 +122,11 @@ void THtmlEditor::PaintContextToolbar()
     TQzCanvasScene scene;
     scene.Init(r, FDoc->Surface.get());
     scene.Scale = s;
-    if (bar->Changed())
-        bar->CalcSize(ClientWidth(), 1);
+    if (bar->Changed() || bar->NeedFullRecalc || bar->NeedRecalc()) {
+        if (bar->Changed())
+            bar->RecalcStyles();
+        bar->CalcSize(ContextToolbarLayoutWidth(), 1);
+    }
     TQzCanvas& c = *FDoc->Surface;
     const TQzMatrixData saved = c.InitialMatrix;
     c.InitialMatrix.Scale(s, s);

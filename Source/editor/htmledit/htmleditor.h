@@ -624,6 +624,7 @@ private:
     IQzEditorToolbars* EnsureToolbars();
     bool FMouseInContext = false;
     void PaintContextToolbar();
+    int ContextToolbarLayoutWidth() const;
     // True when the point fell on the docked toolbar, which took it.
     bool ContextToolbarMouseDown(int X, int Y);
     bool ContextToolbarMouseMove(plat::TShiftState Shift, int X, int Y);

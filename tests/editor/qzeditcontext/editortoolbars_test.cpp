@@ -216,12 +216,33 @@ TEST(DockedToolbar, BuiltOnTheFirstCaretMoveOnlyWithTheOption)
     const plat::TBitmap32& px = f.Ed->Window()->BackBuffer();
     EXPECT_NE(px.Pixel(f.Ed->ClientWidth() - 30, f.Ed->ClientHeight() - 3), 0xFFFFFFFFu);
     EXPECT_EQ(px.Pixel(f.Ed->ClientWidth() - 30, f.Ed->ContextToolbarTop() - 3), 0xFFFFFFFFu);
+    // Only while the editor has the focus.
+    f.Form->SetFocus();
+    f.Host.ProcessMessages();
+    EXPECT_EQ(px.Pixel(f.Ed->ClientWidth() - 30, f.Ed->ClientHeight() - 3), 0xFFFFFFFFu);
+    f.Ed->Window()->SetFocus();
+    f.Ed->DoEnter();
     // A new document frees it; a caret move builds it again.
     f.Bar()->ShowHint = false;
     f.Ed->HTML().SetText(u"<p>two</p>");
     f.Host.ProcessMessages();
     ASSERT_NE(f.Bar(), nullptr);
     EXPECT_TRUE(f.Bar()->ShowHint);
+}
+
+TEST(DockedToolbar, TheEndOfALongPageScrollsAboveIt)
+{
+    plat::String page;
+    for (int i = 0; i < 40; ++i)
+        page += u"<p>line</p>";
+    TDockedFixture off(page, false);
+    TDockedFixture on(page);
+    ASSERT_NE(on.Bar(), nullptr);
+    EXPECT_EQ(on.Ed->GetDocumentHeight(), off.Ed->GetDocumentHeight() + on.Ed->ContextToolbarHeight());
+    // A page that fits above the toolbar has nothing to scroll.
+    TDockedFixture shortOff(u"<p>one</p>", false);
+    TDockedFixture shortOn(u"<p>one</p>");
+    EXPECT_EQ(shortOn.Ed->GetDocumentHeight(), shortOff.Ed->GetDocumentHeight());
 }
 
 TEST(DockedToolbar, FollowsTheCaretsContext)
