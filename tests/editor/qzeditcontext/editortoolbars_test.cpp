@@ -230,6 +230,25 @@ TEST(DockedToolbar, BuiltOnTheFirstCaretMoveOnlyWithTheOption)
     EXPECT_TRUE(f.Bar()->ShowHint);
 }
 
+TEST(DockedToolbar, AHandlerFillsItInsteadOfTheEditor)
+{
+    TBarsFixture f;
+    f.Ed->SetOptions(f.Ed->Options() + TQzEditorOptions { eoContextToolbar });
+    int told = 0;
+    f.Ed->OnCreateContextToolbar = [&](plat::TObject*) {
+        ++told;
+        f.Ed->ContextToolbar()->Add(ItemClass<TQzEditContextItalic>());
+    };
+    f.Show(u"<p>one <i>two</i></p>");
+    ASSERT_NE(f.Ed->ContextToolbar(), nullptr);
+    EXPECT_EQ(f.Ed->ContextToolbar()->Count(), 1);
+    EXPECT_NE(TToolbarFixture::ById(*f.Ed->ContextToolbar(), u"italic"), nullptr);
+    // Built once per document, not on each caret move.
+    f.Ed->CarettoElement(f.Text(u"two"), 2, true, false);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(TToolbarFixture::ById(*f.Ed->ContextToolbar(), u"italic")->HasClass(u"active"));
+}
+
 TEST(DockedToolbar, TheEndOfALongPageScrollsAboveIt)
 {
     plat::String page;
