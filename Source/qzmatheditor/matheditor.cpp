@@ -349,15 +349,8 @@ void TQzMathEditor::LoadState(const TQzMathEditorState& State)
 {
     std::unique_ptr<TMathDocument> d
         = NewDocument(State.XML, FDoc && FDoc->CanvasClass ? FDoc->CanvasClass : QzDefaultCanvasClass);
-    // Walked with the measure the snapshot was taken with: stepping
-    // forward a counted number of places lands one place short where the
-    // formula starts with a token.
-    if (State.CaretPos > 0) {
-        d->CaretStart();
-        for (int steps = 0; d->Caret.Element && d->AbsoluteCaretPosition() < State.CaretPos; ++steps)
-            if (steps > 4 * State.CaretPos + 16 || !d->CaretNext())
-                break;
-    }
+    if (State.CaretPos > 0)
+        d->SetAbsoluteCaretPosition(State.CaretPos);
     FDoc = std::move(d);
     UpdateCaret();
 }

@@ -83,10 +83,23 @@ int TMathDocument::AbsoluteCaretPosition()
 
 void TMathDocument::SetAbsoluteCaretPosition(int Value)
 {
-    Caret.Element = this;
-    Caret.CharPos = 1;
-    for (int i = 1; i < Value; ++i)
-        CaretNext();
+    // The numbers count places the steps pass over (the document's own
+    // start before a leading token, a token's start after another token's
+    // end), so counting steps falls short: the caret goes to the last stop
+    // numbered at most Value, the very place a number read from the caret
+    // names.
+    CaretStart();
+    if (!Caret.Element)
+        return;
+    TMathCaret best = Caret;
+    while (best.Element->AbsoluteCaretPos(best.CharPos) < Value && CaretNext()) {
+        if (Caret.Element->AbsoluteCaretPos(Caret.CharPos) > Value)
+            break;
+        best = Caret;
+    }
+    Caret = best;
+    SetCurrent(best.Element);
+    Caret.CharPos = best.CharPos;
 }
 
 void TMathDocument::CaretStart()

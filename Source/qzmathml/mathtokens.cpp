@@ -59,16 +59,16 @@ void TMathMrowElement::Draw(TMathPaintContext& Context)
         TMathElement::Draw(Context);
         return;
     }
+    // The box gives the equation editor's caret a place to stand; a page
+    // shows an empty row as browsers do: as nothing.
+    const TMathDocument* d = Document();
+    if (!d || !d->EditorMode)
+        return;
     uint32_t color = (DocumentColor() & 0x00FFFFFF) | 0xAA000000;
     std::unique_ptr<TQzPen> pen = NewPen(Context, color);
     pen->SetStyle(TQzPenStyle::qpsDot);
-    plat::TRectF R(OuterRect.Left + MarginLeft, OuterRect.Top + MArginTop, OuterRect.Right - MarginRight,
+    const plat::TRectF R(OuterRect.Left + MarginLeft, OuterRect.Top + MArginTop, OuterRect.Right - MarginRight,
         OuterRect.Bottom);
-    const TMathDocument* d = Document();
-    if (!d || !d->EditorMode) {
-        const float inset = std::round((R.Right - R.Left) / 6);
-        R = plat::TRectF(R.Left + inset, R.Top + inset, R.Right - inset, R.Bottom - inset);
-    }
     Context.Canvas->DrawRectangle(
         pen.get(), Context.CX + R.Left, Context.CY + R.Top, R.Right - R.Left, R.Bottom - R.Top);
 }

@@ -249,3 +249,22 @@ TEST(MathEditor, AClickOnAFractionBarGoesToTheTextAfterIt)
 }
 
 } // namespace
+
+// The equation editor keeps drawing an empty row, which a page draws as
+// nothing: the caret needs a place to stand in a part an edit emptied.
+TEST(MathEditor, AnEmptyRowShowsAsABoxWhileEditing)
+{
+    auto inked = [](const plat::String& MathML) {
+        TMathEditorFixture f(MathML);
+        EXPECT_TRUE(f.Ed->Doc() && f.Ed->Doc()->EditorMode);
+        f.Ed->Invalidate();
+        f.Host.ProcessMessages();
+        const plat::TBitmap32& px = f.Ed->Window()->BackBuffer();
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < px.Width(); ++x)
+                n += (px.Pixel(x, y) & 0x00FFFFFF) != 0x00FFFFFF;
+        return n;
+    };
+    EXPECT_GT(inked(u"<math><mrow/></math>"), inked(u"<math><mspace/></math>"));
+}

@@ -137,6 +137,43 @@ TEST(MathCaret, ForwardThenBackLandsWhereItStartedOverEveryKind)
     }
 }
 
+// A caret number names one place: read from the caret and written back it
+// lands there again, the first place of a formula that starts with a token
+// included (counting steps from the document's own start fell one short).
+TEST(MathCaret, CaretNumbersAndPlacesMapBothWays)
+{
+    struct TCase {
+        const char16_t* XML;
+        std::vector<std::pair<int, std::string>> Places; // number, place it names
+    };
+    const TCase cases[] = {
+        { u"<math><mi>ab</mi><mo>+</mo><mn>1</mn></math>",
+            { { 1, "mi(ab)1" }, { 2, "mi(ab)2" }, { 3, "mi(ab)3" }, { 4, "mi(ab)3" }, { 5, "mo(+)2" },
+                { 7, "mn(1)2" } } },
+        { u"<math><mfrac><mi>x</mi><mi>y</mi></mfrac><mi>z</mi></math>",
+            { { 1, "math()1" }, { 2, "mfrac()1" } } },
+        { u"<math><msup><mi>x</mi><mn>2</mn></msup><mi>y</mi></math>", { { 1, "math()1" }, { 2, "msup()1" } } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.XML));
+        auto d = Laid(c.XML);
+        std::string trail;
+        for (const TPos& p : Forward(*d))
+            trail += " " + std::to_string(p.first->AbsoluteCaretPos(p.second)) + ":" + Name(p);
+        for (const auto& [n, place] : c.Places) {
+            d->SetAbsoluteCaretPosition(n);
+            EXPECT_EQ(Name(CaretOf(*d)), place) << n << " in" << trail;
+        }
+        for (const TPos& p : Forward(*d)) {
+            const int n = p.first->AbsoluteCaretPos(p.second);
+            d->SetAbsoluteCaretPosition(n);
+            EXPECT_EQ(CaretOf(*d), p) << n << " in" << trail;
+            EXPECT_EQ(d->AbsoluteCaretPosition(), n);
+            EXPECT_EQ(d->Current(), p.first);
+        }
+    }
+}
+
 TEST(MathCaret, ElementsOfferStartsAndEndsByKind)
 {
     auto d = Laid(u"<math><msqrt><mrow/></msqrt></math>");

@@ -182,4 +182,16 @@ TEST(MathInHtml, MarkupTheFormulaReaderRejectsCostsOnlyTheFormula)
     }
 }
 
+// A part an equation edit emptied stays in the markup as an empty row: the
+// page draws nothing for it, as browsers do.
+TEST(MathInHtml, AnEmptyRowDrawsNothingInThePage)
+{
+    auto doc = Page(u"<p><math id=m><mfrac><mrow/><mi>b</mi></mfrac><mrow/></math></p>");
+    ASSERT_FALSE(MathById(*doc, u"m").MathDocument()->EditorMode);
+    const auto calls = Painted(*doc);
+    for (const TCall& c : calls)
+        EXPECT_NE(c.Kind, "rect");
+    EXPECT_NE(Text(calls, u"b"), nullptr);
+}
+
 } // namespace

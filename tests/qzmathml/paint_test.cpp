@@ -86,25 +86,28 @@ TEST(MathPaint, TheRadicalCoversItsBase)
     EXPECT_GE(r.X2, t.X1 + 26); // the glyph's right edge
 }
 
-TEST(MathPaint, EmptyRowsAndPlaceholdersAreDottedBoxes)
+TEST(MathPaint, EmptyRowsAreDottedBoxesOnlyWhileEditing)
 {
-    auto d = Laid(u"<math><mrow/><ph/></math>");
+    // A page shows an empty row (a part an edit emptied) as browsers do:
+    // nothing; a "ph" stays a box there.
+    auto d = Laid(u"<math><mi>a</mi><mfrac><mrow/><mi>b</mi></mfrac><mrow/><ph/></math>");
     auto c = Painted(*d, 0xFF102030);
     auto rects = c->Of("rect");
-    ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(rects[0].Color, 0xAA102030u);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].Color, 0xFF908080u);
     EXPECT_EQ(rects[0].Style, TQzPenStyle::qpsDot);
-    EXPECT_NEAR(rects[0].X1, 4, kEps); // inset by Round(26 / 6)
-    EXPECT_NEAR(rects[0].X2, 22, kEps);
-    EXPECT_EQ(rects[1].Color, 0xFF908080u);
-    EXPECT_EQ(rects[1].Style, TQzPenStyle::qpsDot);
-    EXPECT_NEAR(rects[1].X1, 26 + 1, kEps);
-    EXPECT_NEAR(rects[1].X2, 26 + 27, kEps);
+    EXPECT_EQ(c->Of("text").size(), 2u);
+    // The equation editor shows each, whole, so that the caret has a place.
     d->EditorMode = true;
     c = Painted(*d, 0xFF102030);
     rects = c->Of("rect");
-    EXPECT_NEAR(rects[0].X1, 0, kEps);
-    EXPECT_NEAR(rects[0].X2, 26, kEps);
+    ASSERT_EQ(rects.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rects[i].Color, 0xAA102030u) << i;
+        EXPECT_EQ(rects[i].Style, TQzPenStyle::qpsDot) << i;
+        EXPECT_NEAR(rects[i].X2 - rects[i].X1, 26, kEps) << i;
+    }
+    EXPECT_EQ(rects[2].Color, 0xFF908080u);
 }
 
 TEST(MathPaint, TheFocusMarkGoesUnderTheFocusedElement)

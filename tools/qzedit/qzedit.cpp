@@ -5,9 +5,11 @@
 // pointer moves away from it. --fonts puts a font list above the page: it
 // shows the family at the caret and sets the selection's. Misspelled words
 // (hunspell, American English) are underlined; a click on one lists
-// hunspell's suggestions, and Alt+F7 goes to the next one.
+// hunspell's suggestions, and Alt+F7 goes to the next one. --dock docks the
+// editor's own toolbar along the bottom edge, where its buttons follow the
+// caret.
 //
-//     qzedit [-w WIDTH] [-h HEIGHT] [--fonts] FILE
+//     qzedit [-w WIDTH] [-h HEIGHT] [--fonts] [--dock] FILE
 //     qzedit [-w WIDTH] [-h HEIGHT] --png OUT.png FILE
 //
 // --png renders the page as the editor window would show it, without a
@@ -38,7 +40,7 @@ namespace {
 // --help asks for the usage: it goes to standard output, and is no error.
 int Usage(bool Asked = false)
 {
-    std::fprintf(Asked ? stdout : stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--fonts] [--png OUT.png] FILE\n");
+    std::fprintf(Asked ? stdout : stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--fonts] [--dock] [--png OUT.png] FILE\n");
     return Asked ? 0 : 2;
 }
 
@@ -58,7 +60,7 @@ int main(int argc, char** argv)
         return Usage(true);
     int width = 1024, height = 768;
     std::string png, file;
-    bool fontList = false;
+    bool fontList = false, dock = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "-w" || a == "-h" || a == "--png") && i + 1 < argc) {
@@ -71,6 +73,8 @@ int main(int argc, char** argv)
                 png = v;
         } else if (a == "--fonts")
             fontList = true;
+        else if (a == "--dock")
+            dock = true;
         else if (!a.empty() && a[0] == '-')
             return Usage();
         else
@@ -115,6 +119,8 @@ int main(int argc, char** argv)
         // The tool's own toolbar above a selection (below) takes the place
         // of the editor's.
         editor.SetOptions(editor.Options() - qz::TQzEditorOptions { qz::eoSelectionToolbar });
+        if (dock)
+            editor.SetOptions(editor.Options() + qz::TQzEditorOptions { qz::eoContextToolbar });
         editor.SetSpellChecking(qz::QzSpellChecker != nullptr);
         qz::TQzFontCombo fonts(host.get());
         const int top = fontList ? 30 : 0;

@@ -86,6 +86,7 @@ void THtmlEditor::CreateDocument()
     d.EnableSelection = !fEditorOptions.Contains(eoSelectionDisabled);
     d.SpellChecking = fSpellChecking;
     d.OnSpellCheck = [this](TElement* e, const plat::String& w) { return DoSpellCheck(e, w); };
+    d.BeforeBeginScene = [this](TQzDocument*, TQzCanvasScene& Scene) { DoBeforeBeginScene(Scene); };
     d.BeforeEndScene = [this](TQzDocument*, TQzCanvasScene& Scene) { DoBeforeEndScene(Scene); };
     d.ShowPageBreaks = true;
     SetDocOption(d.Options, qoAddColMarks, fEditorOptions.Contains(eoAddColMarks));
@@ -116,6 +117,10 @@ void THtmlEditor::RebuildDocument()
     // The states name places of the old tree.
     History->Clear();
     RedoHistory->Clear();
+    // Built again on the next caret move, for the new document.
+    if (fToolbars)
+        fToolbars->FreeContextToolbar();
+    FMouseInContext = false;
     TQzPanel::RebuildDocument();
     Handles.ForgetAll();
     if (FDoc) {
@@ -175,6 +180,10 @@ void THtmlEditor::Unsubscribe(IQzEditNotify* Item)
 
 void THtmlEditor::DoCaretMoved()
 {
+    if (fEditorOptions.Contains(eoContextToolbar)) {
+        BuildContextToolbar();
+        UpdateContextToolbar();
+    }
     if (OnCaretMoved)
         OnCaretMoved(this);
     // A subscriber may unsubscribe itself while it is told.

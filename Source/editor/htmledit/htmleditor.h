@@ -548,6 +548,24 @@ public:
     void EndSmoothScroll() override;
     IQzEditorToolbars* Toolbars() const { return fToolbars.get(); }
 
+    // ---- The docked toolbar (contexttoolbar.cpp), with eoContextToolbar ----
+
+    // Made on a caret move (OnCreateContextToolbar fills it, else the
+    // editor's own buttons); freed with the document.
+    void BuildContextToolbar();
+    // Follows the caret's context; after each caret move and resize.
+    void UpdateContextToolbar();
+    TQzEditContextPanel* ContextToolbar() const;
+    // Client pixels.
+    int ContextToolbarTop() const;
+    int ContextToolbarHeight() const;
+    bool PointInContextToolbar(int X, int Y) const;
+    plat::TPoint ContextToolbarPointToScreen(plat::TPoint P) const;
+    // The toolbar takes its strip from the page.
+    int GetVisibleHeight() override;
+    int GetDocumentHeight() override;
+    void DoBeforeBeginScene(TQzCanvasScene& Scene);
+
     // ---- Undo, refresh, saving, selection (history.cpp) ----
 
     void DocChanged(TElement* TopElement, TQzEditorOperation AOperation, bool ClearRedo = true);
@@ -619,6 +637,13 @@ private:
     bool FShowSpellCheckerAfterScroll = false;
     // Made by the installed factory on first use (nil without one).
     IQzEditorToolbars* EnsureToolbars();
+    bool FMouseInContext = false;
+    void PaintContextToolbar();
+    int ContextToolbarLayoutWidth() const;
+    // True when the point fell on the docked toolbar, which took it.
+    bool ContextToolbarMouseDown(int X, int Y);
+    bool ContextToolbarMouseMove(plat::TShiftState Shift, int X, int Y);
+    bool ContextToolbarMouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y);
     void ShowToolbarsAfterMouseUp(int X, int Y, bool Double);
     TQzElementHandle fMathElement { Handles };
     plat::TRect fLastDragCursorPos { -1, -1, -1, -1 };

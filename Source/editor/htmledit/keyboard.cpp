@@ -36,6 +36,11 @@ void THtmlEditor::BindWindow()
     e.OnKeyPress = [this](plat::IHostWindow&, char16_t& k) { KeyPress(k); };
     e.OnFocusIn = [this](plat::IHostWindow&) { DoEnter(); };
     e.OnFocusOut = [this](plat::IHostWindow&) { DoExit(); };
+    e.OnResize = [this](plat::IHostWindow&) {
+        Resize();
+        UpdateCaretPosition();
+        UpdateContextToolbar();
+    };
     e.OnImeStartComposition = [this](plat::IHostWindow&) { ImeStartComposition(); };
     e.OnImeComposition = [this](plat::IHostWindow&, const plat::String& p, int c) { ImeComposition(p, c); };
     e.OnImeResult = [this](plat::IHostWindow&, const plat::String& t) { ImeResult(t); };
@@ -410,7 +415,7 @@ void THtmlEditor::DoEnter()
     if (FWindow)
         FWindow->SetWantsKeys(WantTabs, WantReturns);
     if (FDoc)
-        FDoc->ForceFullRepaint = false;
+        FDoc->ForceFullRepaint = ContextToolbar() != nullptr;
     CreateEditorCaret();
     if (!fCurrent && fEditorOptions.Contains(eoCaretVisible) && FDoc)
         CaretStart();
@@ -426,6 +431,9 @@ void THtmlEditor::DoExit()
         WithdrawImePreedit();
         Repaint();
     }
+    // The docked toolbar shows only while the editor has the focus.
+    if (ContextToolbar())
+        Repaint();
     if (FDoc)
         FDoc->ForceFullRepaint = false;
     fCaretVisible = false;

@@ -13,7 +13,11 @@ namespace qz {
 
 void THtmlEditor::MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y)
 {
+    if (ContextToolbarMouseDown(X, Y))
+        return;
     fLastShiftState = Shift;
+    if (fToolbars)
+        fToolbars->HideContextSubmenus();
     const bool focused = HasFocus();
     // A click beside an open formula ends its edit.
     FinalizeEditing();
@@ -67,11 +71,13 @@ void THtmlEditor::MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, 
 void THtmlEditor::MouseMove(plat::TShiftState Shift, int X, int Y)
 {
     fLastShiftState = Shift;
+    if (fToolbars && FWindow)
+        fToolbars->PointerMoved(FWindow->ClientToScreen({ X, Y }), float(CurrentDPI) / 96);
+    if (ContextToolbarMouseMove(Shift, X, Y))
+        return;
     if (FDoc)
         FDoc->DefaultCursor = DefaultCursor;
     TQzPanel::MouseMove(Shift, X, Y);
-    if (fToolbars && FWindow)
-        fToolbars->PointerMoved(FWindow->ClientToScreen({ X, Y }), float(CurrentDPI) / 96);
     if (TableDrawMode && FDoc && Shift.Contains(plat::ssLeft) && fTableDrawElement) {
         FDoc->Recalc();
         Repaint();
@@ -104,6 +110,8 @@ void THtmlEditor::MouseMove(plat::TShiftState Shift, int X, int Y)
 
 void THtmlEditor::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y)
 {
+    if (ContextToolbarMouseUp(Button, Shift, X, Y))
+        return;
     fLastShiftState = Shift;
     if (!FDoc) {
         TQzPanel::MouseUp(Button, Shift, X, Y);

@@ -6,6 +6,7 @@ namespace qz {
 
 void THtmlEditor::DoBeforeEndScene(TQzCanvasScene&)
 {
+    PaintContextToolbar();
     if (FPredictedWord.empty() || !FDoc || !FDoc->Surface || !fCurrent || !fCurrent->IsText())
         return;
     TQzLineBlock* b = CurrentRun(true);

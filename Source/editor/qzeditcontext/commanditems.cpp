@@ -168,6 +168,20 @@ void TQzEditContextPrint::OnClick(TElement*, plat::TMouseButton, plat::TShiftSta
         p->Show(Editor().Document(), {}, u"Preview", 1200, 800);
 }
 
+plat::String TQzEditContextSpellNext::Render()
+{
+    Id = u"spellnext";
+    return u"<div class=\"ecbutton fade\" id=\"spellnext\"><svg width=\"16\" height=\"16\" viewBox=\"4 0 48 44\">"
+           u"<path d=\"M0 0h48v48H0z\"/><path fill=\"windowtext\" d=\"M24.89 32h4.18L18.86 6h-3.71L4.93 32h4.18l2.25-6h11.29"
+           u"l2.24 6zM12.86 22 17 10.95 21.14 22h-8.28zm30.31 1.17L27 39.34 19.66 32l-2.83 2.83L27 45l19-19-2.83-2.83z\"/>"
+           u"</svg></div>";
+}
+
+void TQzEditContextSpellNext::OnClick(TElement*, plat::TMouseButton, plat::TShiftState)
+{
+    Editor().ShowNextMisspelledWord();
+}
+
 TQzEditContextSpellItem::TQzEditContextSpellItem(TQzEditContextPanel& AOwner, const plat::String& AWord)
     : TQzEditContextHTMLItem(AOwner)
     , Word(AWord)

@@ -75,6 +75,15 @@ public:
     void OnClick(TElement* Sender, plat::TMouseButton Button, plat::TShiftState Shift) override;
 };
 
+// Selects the next misspelled word after the caret.
+class TQzEditContextSpellNext : public TQzEditContextHTMLItem {
+public:
+    using TQzEditContextHTMLItem::TQzEditContextHTMLItem;
+    QZ_EDIT_CONTEXT_CLASS(TQzEditContextSpellNext)
+    plat::String Render() override;
+    void OnClick(TElement* Sender, plat::TMouseButton Button, plat::TShiftState Shift) override;
+};
+
 // A suggestion of the spelling toolbar; its word is its id. A click puts
 // it in place of the word at the caret as one undo step.
 class TQzEditContextSpellItem : public TQzEditContextHTMLItem {
