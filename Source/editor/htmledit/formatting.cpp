@@ -9,6 +9,7 @@
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "htmledit/blockplaces_p.h"
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
@@ -285,18 +286,29 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
             UpdateCaret();
             return;
         }
-        SaveCaret();
+        // Whether the caret comes back on the right of a boundary is read
+        // from the selection as it was given.
+        if (fCurrent)
+            Caret.SelectRight = CaretStartsSelection();
         sel.ShrinktoText();
         if (sel.Empty())
             return;
-        sel.SaveSelection();
         const std::vector<TElement*> elements = SelectedLineElements(sel);
         const std::vector<TElement*> blocks = BlocksOf(elements);
         // The wraps stay inside the blocks they are in: a run in one block
-        // (a word coloured) restyles and lays out that block alone. Begun
+        // (a word coloured) restyles and lays out that block alone, and the
+        // caret and the selection are kept from the block's start, so that
+        // finding them again does not walk the page before it. Begun
         // before the attributes are read in a scratch element, whose edit
         // would count as one of the tree since its layout.
         TElement* box = blocks.size() == 1 && blocks[0] != FDoc.get() && blocks[0] != FDoc->Body() ? blocks[0] : nullptr;
+        editdetail::TQzBlockPlaces places;
+        if (box)
+            places.Save(*this, box);
+        else {
+            fCaretSavedPos = fCurrent ? AbsoluteCaretPosition() : -1;
+            sel.SaveSelection();
+        }
         const bool begun = box && FDoc->BeginSubtreeEdit(box);
         plat::String name, value;
         StyleOfAttributes(*FDoc, Attributes, name, value);
@@ -321,8 +333,12 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
             RefreshBox(box, true, false);
         else
             RefreshBlocks(blocks);
-        RestoreCaret();
-        sel.RestoreSelection();
+        if (box)
+            places.Restore(*this);
+        else {
+            RestoreCaret();
+            sel.RestoreSelection();
+        }
         Repaint();
         UpdateCaret();
     } catch (const EHtmlEditorException&) {
