@@ -31,6 +31,13 @@ const TQzNode* AfterSubtree(TElement* Box)
     return nullptr;
 }
 
+// Where the walk from the first block of a range stops: after the last
+// block, or after the first where it holds the last.
+const TQzNode* RangeEnd(TElement* First, TElement* Last)
+{
+    return AfterSubtree(IsInside(First, Last) ? First : Last);
+}
+
 // A position within E the way the page-wide positions count it.
 int32_t PositionIn(TElement* E, int32_t Pos)
 {
@@ -41,7 +48,7 @@ int32_t PositionIn(TElement* E, int32_t Pos)
 // for an offset from Box's start; ElementStart gets the offset at which the
 // element found starts. Nil where the answer lies in what precedes the box
 // and is not found close before it.
-TElement* CaretElement(TElement* Box, int32_t Offset, bool SelectRight, int32_t& ElementStart)
+TElement* CaretElement(TElement* Box, const TQzNode* End, int32_t Offset, bool SelectRight, int32_t& ElementStart)
 {
     const auto right = [&](TElement* Found, int32_t Start, bool AtEnd) {
         ElementStart = Start;
@@ -73,8 +80,7 @@ TElement* CaretElement(TElement* Box, int32_t Offset, bool SelectRight, int32_t&
     // only taken when the box offers none first, and then not known here.
     TElement* candidate = nullptr;
     int32_t candidateStart = 0, sum = 0;
-    const TQzNode* end = AfterSubtree(Box);
-    for (TElement* e = Box; e && e != end; e = e->NextElement()) {
+    for (TElement* e = Box; e && e != End; e = e->NextElement()) {
         const int32_t start = sum;
         sum += e->AbsolutePositionDelta();
         if (e->IsText()) {
@@ -97,10 +103,9 @@ TElement* CaretElement(TElement* Box, int32_t Offset, bool SelectRight, int32_t&
 // The selection's page-wide lookups (TDocSelection's SetAbsoluteStart and
 // SetAbsoluteEnd, outside cell mode) for an offset from Box's start: the
 // element and the remainder there; nil where the walk leaves the box.
-TElement* SelectionElement(TElement* Box, int32_t& Offset, bool ForEnd)
+TElement* SelectionElement(TElement* Box, const TQzNode* End, int32_t& Offset, bool ForEnd)
 {
-    const TQzNode* end = AfterSubtree(Box);
-    for (TElement* e = Box; e && e != end; e = e->NextElement()) {
+    for (TElement* e = Box; e && e != End; e = e->NextElement()) {
         const int32_t delta = e->AbsolutePositionDelta();
         if (ForEnd ? Offset - delta <= 1 : (Offset - delta < 0 || Offset == delta))
             return e;
@@ -111,31 +116,49 @@ TElement* SelectionElement(TElement* Box, int32_t& Offset, bool ForEnd)
 
 } // namespace
 
-bool TQzBlockPlaces::SaveSelection(THtmlEditor& Editor, TElement* Box)
+bool TQzBlockPlaces::InRange(TElement* E) const
 {
-    FBox = Box;
+    return IsInside(FBox, E) || IsInside(FLast, E);
+}
+
+bool TQzBlockPlaces::KeepSelection(THtmlEditor& Editor)
+{
     TDocSelection* sel = Editor.Selection();
     TElement* s = sel ? sel->RealStartElement() : nullptr;
     TElement* t = sel ? sel->RealEndElement() : nullptr;
-    FSelection = Box && sel && !sel->Empty() && !sel->CellMode && IsInside(Box, s) && IsInside(Box, t);
+    FSelection = FBox && sel && !sel->Empty() && !sel->CellMode && InRange(s) && InRange(t);
     if (!FSelection)
         return false;
-    FStart = CharsBetween(Box, s) + PositionIn(s, sel->RealStartPos());
-    FEnd = CharsBetween(Box, t) + PositionIn(t, sel->RealEndPos());
+    FStart = CharsBetween(FBox, s) + PositionIn(s, sel->RealStartPos());
+    FEnd = CharsBetween(FBox, t) + PositionIn(t, sel->RealEndPos());
+    return true;
+}
+
+bool TQzBlockPlaces::SaveSelection(THtmlEditor& Editor, TElement* Box)
+{
+    FBox = FLast = Box;
+    if (!KeepSelection(Editor))
+        return false;
     FHeld.Bind(Editor.Handles, Box);
     return true;
 }
 
 bool TQzBlockPlaces::RestoreSelection(THtmlEditor& Editor)
 {
+    FBox = FLast = FHeld.Get();
+    return FBox && IsInside(Editor.Document(), FBox) && PutSelection(Editor);
+}
+
+bool TQzBlockPlaces::PutSelection(THtmlEditor& Editor)
+{
     TDocSelection* sel = Editor.Selection();
-    FBox = FHeld.Get();
-    if (!FSelection || !FBox || !sel || !IsInside(Editor.Document(), FBox))
+    if (!FSelection || !sel)
         return false;
     sel->CellMode = false;
     sel->SingleTable = false;
+    const TQzNode* end = RangeEnd(FBox, FLast);
     int32_t rest = FStart;
-    TElement* s = FStart > 0 ? SelectionElement(FBox, rest, false) : nullptr;
+    TElement* s = FStart > 0 ? SelectionElement(FBox, end, rest, false) : nullptr;
     if (!s)
         sel->SetAbsoluteStart(FBox->AbsoluteLinePosition() + FStart);
     else {
@@ -144,7 +167,7 @@ bool TQzBlockPlaces::RestoreSelection(THtmlEditor& Editor)
                                     : std::abs(rest);
     }
     rest = FEnd;
-    TElement* t = FEnd > 1 ? SelectionElement(FBox, rest, true) : nullptr;
+    TElement* t = FEnd > 1 ? SelectionElement(FBox, end, rest, true) : nullptr;
     if (!t) {
         sel->SetAbsoluteEnd(FBox->AbsoluteLinePosition() + FEnd);
         return true;
@@ -155,17 +178,18 @@ bool TQzBlockPlaces::RestoreSelection(THtmlEditor& Editor)
     return true;
 }
 
-void TQzBlockPlaces::Save(THtmlEditor& Editor, TElement* Box)
+void TQzBlockPlaces::Save(THtmlEditor& Editor, TElement* First, TElement* Last)
 {
-    FBox = Box;
+    FBox = First;
+    FLast = Last ? Last : First;
     TElement* cur = Editor.Current();
     FCaret = cur != nullptr;
-    FCaretAbsolute = cur && !IsInside(Box, cur);
+    FCaretAbsolute = cur && !InRange(cur);
     if (FCaretAbsolute)
         FCaretOffset = Editor.AbsoluteCaretPosition();
     else if (cur)
-        FCaretOffset = CharsBetween(Box, cur) + Editor.Caret.CurrentChar - FirstCharOf(cur);
-    if (!SaveSelection(Editor, Box) && Editor.Selection())
+        FCaretOffset = CharsBetween(First, cur) + Editor.Caret.CurrentChar - FirstCharOf(cur);
+    if (!KeepSelection(Editor) && Editor.Selection())
         Editor.Selection()->SaveSelection();
 }
 
@@ -173,7 +197,9 @@ void TQzBlockPlaces::Restore(THtmlEditor& Editor)
 {
     if (FCaret) {
         int32_t start = 0;
-        TElement* e = FCaretAbsolute ? nullptr : CaretElement(FBox, FCaretOffset, Editor.Caret.SelectRight, start);
+        TElement* e = FCaretAbsolute
+            ? nullptr
+            : CaretElement(FBox, RangeEnd(FBox, FLast), FCaretOffset, Editor.Caret.SelectRight, start);
         if (e) {
             Editor.SetCurrent(e);
             Editor.Caret.CurrentChar = e->IsText() ? FCaretOffset - start + FirstCharOf(e) : 1;
@@ -181,7 +207,7 @@ void TQzBlockPlaces::Restore(THtmlEditor& Editor)
             Editor.SetAbsoluteCaretPosition(FCaretAbsolute ? FCaretOffset : FBox->AbsoluteLinePosition() + FCaretOffset);
         Editor.Caret.SelectRight = false;
     }
-    if (!RestoreSelection(Editor) && Editor.Selection())
+    if (!PutSelection(Editor) && Editor.Selection())
         Editor.Selection()->RestoreSelection();
 }
 

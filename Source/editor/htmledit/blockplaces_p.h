@@ -1,7 +1,7 @@
 #pragma once
-// The caret and the selection of an edit that stays inside one block,
-// kept as character offsets from the block's start instead of from the
-// page's: finding them again walks the block, not everything before it.
+// The caret and the selection of an edit that stays inside some blocks,
+// kept as character offsets from the first block's start instead of from
+// the page's: finding them again walks the blocks, not everything before.
 // They come back exactly where the page-wide positions would put them;
 // where that answer depends on what lies before the block (an offset at
 // its very start) the page-wide lookup decides.
@@ -19,11 +19,12 @@ namespace editdetail {
 
 class TQzBlockPlaces {
 public:
-    // Box: the block every change of the edit stays in. Call before the
-    // change, with the selection in its final form.
-    void Save(THtmlEditor& Editor, TElement* Box);
-    // After the change and the layout of the box: what RestoreCaret and
-    // the selection's RestoreSelection would do.
+    // First to Last: the blocks every change of the edit stays in, in
+    // document order (Last nil: First alone). Call before the change,
+    // with the selection in its final form.
+    void Save(THtmlEditor& Editor, TElement* First, TElement* Last = nullptr);
+    // After the change and the layout of the blocks: what RestoreCaret
+    // and the selection's RestoreSelection would do.
     void Restore(THtmlEditor& Editor);
 
     // The selection alone, kept around a change that may leave the box
@@ -35,12 +36,17 @@ public:
 
 private:
     TElement* FBox = nullptr;
+    TElement* FLast = nullptr;
     TQzElementHandle FHeld;
-    // The caret outside the box is kept page-wide (Absolute).
+    // The caret outside the blocks is kept page-wide (Absolute).
     bool FCaret = false, FCaretAbsolute = false;
     int32_t FCaretOffset = 0;
     bool FSelection = false;
     int32_t FStart = 0, FEnd = 0;
+
+    bool InRange(TElement* E) const;
+    bool KeepSelection(THtmlEditor& Editor);
+    bool PutSelection(THtmlEditor& Editor);
 };
 
 } // namespace editdetail

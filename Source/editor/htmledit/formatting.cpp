@@ -296,15 +296,19 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
         const std::vector<TElement*> elements = SelectedLineElements(sel);
         const std::vector<TElement*> blocks = BlocksOf(elements);
         // The wraps stay inside the blocks they are in: a run in one block
-        // (a word coloured) restyles and lays out that block alone, and the
-        // caret and the selection are kept from the block's start, so that
-        // finding them again does not walk the page before it. Begun
-        // before the attributes are read in a scratch element, whose edit
-        // would count as one of the tree since its layout.
-        TElement* box = blocks.size() == 1 && blocks[0] != FDoc.get() && blocks[0] != FDoc->Body() ? blocks[0] : nullptr;
+        // (a word coloured) restyles and lays out that block alone. The
+        // caret and the selection are kept from the first block's start,
+        // which the wraps do not move, so that finding them again does not
+        // walk the page before it. Begun before the attributes are read in
+        // a scratch element, whose edit would count as one of the tree
+        // since its layout.
+        const bool inBlocks = !blocks.empty() && std::none_of(blocks.begin(), blocks.end(), [&](TElement* b) {
+            return b == FDoc.get() || b == FDoc->Body();
+        });
+        TElement* box = inBlocks && blocks.size() == 1 ? blocks[0] : nullptr;
         editdetail::TQzBlockPlaces places;
-        if (box)
-            places.Save(*this, box);
+        if (inBlocks)
+            places.Save(*this, blocks.front(), blocks.back());
         else {
             fCaretSavedPos = fCurrent ? AbsoluteCaretPosition() : -1;
             sel.SaveSelection();
@@ -333,7 +337,7 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
             RefreshBox(box, true, false);
         else
             RefreshBlocks(blocks);
-        if (box)
+        if (inBlocks)
             places.Restore(*this);
         else {
             RestoreCaret();

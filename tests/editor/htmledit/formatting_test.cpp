@@ -365,12 +365,12 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
 
 namespace qz::test {
 
-// A format put on text inside one block finds the caret and the selection
-// again from the block's start. They must land where the page-wide
+// A format put on text inside some blocks finds the caret and the
+// selection again from the first block's start. They must land where the page-wide
 // positions the editor keeps elsewhere put them, the boundary rules
 // included: a caret at the selection's start goes right of a boundary,
 // a selection's end stays left of it.
-TEST(EditorFormatting, AFormatInOneBlockKeepsCaretAndSelectionAsPageWidePositions)
+TEST(EditorFormatting, AFormatInBlocksKeepsCaretAndSelectionAsPageWidePositions)
 {
     const struct {
         const char* Name;
@@ -398,6 +398,12 @@ TEST(EditorFormatting, AFormatInOneBlockKeepsCaretAndSelectionAsPageWidePosition
             5, u"item two", 1 },
         { "word in a table cell", u"<table><tr><td>cell one</td><td>cell two</td></tr></table>", u"cell two",
             u"cell two", 1, 5, u"cell two", 1 },
+        { "selection over two paragraphs", u"<p>one two</p><p>three four</p><p>five</p>", u"one", u"three", 5, 6,
+            u"three", 6 },
+        { "selection over three blocks, caret at its start", u"<p>one two</p><ul><li>three</li></ul><p>five six</p>",
+            u"one", u"five", 5, 5, u"one", 5 },
+        { "selection from a list item out of its list", u"<p>zero</p><ul><li>three four</li></ul><p>five</p>",
+            u"three", u"five", 1, 3, u"three", 1 },
         { "word after an image block", u"<p><img width=\"10\" height=\"10\"></p><p>gamma</p>", u"gamma", u"gamma",
             2, 5, u"gamma", 2 },
     };
