@@ -163,8 +163,9 @@ bool TQzBlockPlaces::PutSelection(THtmlEditor& Editor)
         sel->SetAbsoluteStart(FBox->AbsoluteLinePosition() + FStart);
     else {
         sel->SetStartElement(s);
-        sel->StartPos = s->IsText() ? std::max(static_cast<TTextElement*>(s)->CharIndexFromVisible(rest), FirstCharOf(s))
-                                    : std::abs(rest);
+        sel->StartPos = s->IsText()
+            ? std::max(static_cast<TTextElement*>(s)->CharIndexFromVisible(rest), FirstCharOf(s))
+            : std::abs(rest);
     }
     rest = FEnd;
     TElement* t = FEnd > 1 ? SelectionElement(FBox, end, rest, true) : nullptr;
@@ -204,7 +205,8 @@ void TQzBlockPlaces::Restore(THtmlEditor& Editor)
             Editor.SetCurrent(e);
             Editor.Caret.CurrentChar = e->IsText() ? FCaretOffset - start + FirstCharOf(e) : 1;
         } else
-            Editor.SetAbsoluteCaretPosition(FCaretAbsolute ? FCaretOffset : FBox->AbsoluteLinePosition() + FCaretOffset);
+            Editor.SetAbsoluteCaretPosition(
+                FCaretAbsolute ? FCaretOffset : FBox->AbsoluteLinePosition() + FCaretOffset);
         Editor.Caret.SelectRight = false;
     }
     if (!PutSelection(Editor) && Editor.Selection())

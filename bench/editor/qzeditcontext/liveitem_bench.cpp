@@ -118,10 +118,16 @@ void PreviewAndTakeBack(benchmark::State& State, bool Far)
     State.counters["hover_ms"] = benchmark::Counter(hover, benchmark::Counter::kAvgIterations);
     State.counters["restore_ms"] = benchmark::Counter(restore, benchmark::Counter::kAvgIterations);
 }
-void BM_PreviewAndTakeBack(benchmark::State& State) { PreviewAndTakeBack(State, false); }
+void BM_PreviewAndTakeBack(benchmark::State& State)
+{
+    PreviewAndTakeBack(State, false);
+}
 BENCHMARK(BM_PreviewAndTakeBack)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 // The selection from the word over three paragraphs.
-void BM_PreviewAndTakeBackOverParagraphs(benchmark::State& State) { PreviewAndTakeBack(State, true); }
+void BM_PreviewAndTakeBackOverParagraphs(benchmark::State& State)
+{
+    PreviewAndTakeBack(State, true);
+}
 BENCHMARK(BM_PreviewAndTakeBackOverParagraphs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
