@@ -217,8 +217,13 @@ void THtmlEditor::SaveCaret()
         return;
     }
     fCaretSavedPos = AbsoluteCaretPosition();
+    Caret.SelectRight = CaretStartsSelection();
+}
+
+bool THtmlEditor::CaretStartsSelection() const
+{
     TDocSelection* sel = Selection();
-    Caret.SelectRight = sel && fCurrent == sel->RealStartElement() && sel->RealStartPos() == Caret.CurrentChar;
+    return sel && fCurrent && fCurrent == sel->RealStartElement() && sel->RealStartPos() == Caret.CurrentChar;
 }
 
 void THtmlEditor::RestoreCaret()

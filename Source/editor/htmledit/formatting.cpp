@@ -9,6 +9,7 @@
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "htmledit/blockplaces_p.h"
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
@@ -285,18 +286,33 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
             UpdateCaret();
             return;
         }
-        SaveCaret();
+        // Whether the caret comes back on the right of a boundary is read
+        // from the selection as it was given.
+        if (fCurrent)
+            Caret.SelectRight = CaretStartsSelection();
         sel.ShrinktoText();
         if (sel.Empty())
             return;
-        sel.SaveSelection();
         const std::vector<TElement*> elements = SelectedLineElements(sel);
         const std::vector<TElement*> blocks = BlocksOf(elements);
         // The wraps stay inside the blocks they are in: a run in one block
-        // (a word coloured) restyles and lays out that block alone. Begun
-        // before the attributes are read in a scratch element, whose edit
-        // would count as one of the tree since its layout.
-        TElement* box = blocks.size() == 1 && blocks[0] != FDoc.get() && blocks[0] != FDoc->Body() ? blocks[0] : nullptr;
+        // (a word coloured) restyles and lays out that block alone. The
+        // caret and the selection are kept from the first block's start,
+        // which the wraps do not move, so that finding them again does not
+        // walk the page before it. Begun before the attributes are read in
+        // a scratch element, whose edit would count as one of the tree
+        // since its layout.
+        const bool inBlocks = !blocks.empty() && std::none_of(blocks.begin(), blocks.end(), [&](TElement* b) {
+            return b == FDoc.get() || b == FDoc->Body();
+        });
+        TElement* box = inBlocks && blocks.size() == 1 ? blocks[0] : nullptr;
+        editdetail::TQzBlockPlaces places;
+        if (inBlocks)
+            places.Save(*this, blocks.front(), blocks.back());
+        else {
+            fCaretSavedPos = fCurrent ? AbsoluteCaretPosition() : -1;
+            sel.SaveSelection();
+        }
         const bool begun = box && FDoc->BeginSubtreeEdit(box);
         plat::String name, value;
         StyleOfAttributes(*FDoc, Attributes, name, value);
@@ -321,8 +337,12 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
             RefreshBox(box, true, false);
         else
             RefreshBlocks(blocks);
-        RestoreCaret();
-        sel.RestoreSelection();
+        if (inBlocks)
+            places.Restore(*this);
+        else {
+            RestoreCaret();
+            sel.RestoreSelection();
+        }
         Repaint();
         UpdateCaret();
     } catch (const EHtmlEditorException&) {

@@ -174,6 +174,8 @@ public:
     void UpdateSelectionAnchor(plat::TShiftState Shift);
     void SaveCaret();
     void RestoreCaret();
+    // The caret stands at the selection's real start.
+    bool CaretStartsSelection() const;
     TQzLineBlock* CurrentRun(bool UseLineEndFlag);
     int ScaleToScreen(float V) const;
     int ScaleToDocument(float V) const;

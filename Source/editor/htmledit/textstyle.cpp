@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "htmldraw/document/docselection.h"
+#include "htmledit/blockplaces_p.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 #include "htmlpars/text/colors.h"
@@ -228,7 +229,21 @@ bool TQzEditorTextStyle::StartUpdate(bool SelectWord)
         ed.DocChanged(ed.Current(), eopOther);
     else if (SelectWord && !RecordSpan(sel))
         ed.DocChanged(BlockAround(sel.TopElement()), eopOther);
-    sel.SaveSelection();
+    // A word the call selected is let go again: nothing to keep. A
+    // selection in one block is kept from the block's start, so that
+    // finding it again after a hovered colour does not walk the page.
+    if (selempty)
+        return true;
+    fPlaces.reset();
+    TElement* block = ed.Current()->IsLineElement() ? BlockAround(sel.RealStartElement()) : nullptr;
+    if (block && block != ed.Document() && block != ed.Document()->Body()
+        && block == BlockAround(sel.RealEndElement())) {
+        fPlaces = std::make_shared<editdetail::TQzBlockPlaces>();
+        if (!fPlaces->SaveSelection(ed, block))
+            fPlaces.reset();
+    }
+    if (!fPlaces)
+        sel.SaveSelection();
     return true;
 }
 
@@ -291,8 +306,9 @@ void TQzEditorTextStyle::EndUpdate()
         // The word StartUpdate selected goes away again.
         ed.Selection()->Clear();
         ed.ShiftElement = nullptr;
-    } else
+    } else if (!fPlaces || !fPlaces->RestoreSelection(ed))
         ed.Selection()->RestoreSelection();
+    fPlaces.reset();
     ed.EnableCaret();
     ed.UpdateCaret();
     ed.SetModified(true);

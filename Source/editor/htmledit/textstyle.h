@@ -4,6 +4,7 @@
 // setters that apply a change come with the formatting commands.
 
 #include <cstdint>
+#include <memory>
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/value/measure.h"
@@ -15,6 +16,9 @@ class THtmlEditor;
 class TElement;
 class TDocSelection;
 class TQzEditorState;
+namespace editdetail {
+class TQzBlockPlaces;
+}
 
 struct TQzFontSize {
     THtmlEditor* fEditor = nullptr;
@@ -84,6 +88,9 @@ private:
     TQzEditorState* fSpanState = nullptr;
     TElement* fSpanParent = nullptr;
     int fSpanChildren = 0;
+    // The selection around the change, kept from the start of its block
+    // when it lies in one.
+    std::shared_ptr<editdetail::TQzBlockPlaces> fPlaces;
     // StartUpdate's step of the span's children; false where there is none.
     bool RecordSpan(TDocSelection& Sel);
     // The common pattern of the flag and value setters: Apply runs between

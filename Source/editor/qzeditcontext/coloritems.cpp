@@ -1,7 +1,10 @@
 #include "qzeditcontext/coloritems.h"
 
+#include <algorithm>
+
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
+#include "htmledit/editorstate.h"
 #include "htmledit/htmleditor.h"
 #include "htmlpars/text/colors.h"
 #include "htmlpars/text/escaping.h"
@@ -66,6 +69,50 @@ void TQzEditContextTextColor::OnSubmenuClick(TElement* Sender, plat::TMouseButto
         if (Owner().Host().ChooseColor(c))
             ApplyColor(c | 0xFF000000);
     }
+}
+
+TQzEditorState* TQzEditContextTextColor::SaveState()
+{
+    // The top element of a selection over paragraphs is the body, whose
+    // markup is all the page's: taking and putting it back would cost the
+    // page's size. The colour wraps runs inside the children the selection
+    // spans and leaves their number alone, so those children are the
+    // snapshot, where every one of them comes back from its markup (a
+    // caret outside them would colour its own element instead).
+    THtmlEditor& ed = Editor();
+    TDocSelection* sel = ed.Selection();
+    TQzDocument* doc = ed.Document();
+    TElement* top = sel && doc && !sel->Empty() && !sel->CellMode ? sel->TopElement() : nullptr;
+    if (TElement* body = doc ? doc->Body() : nullptr; body && top && top == body->Parent())
+        top = body;
+    const auto childOf = [&](TElement* E) -> TElement* {
+        TElement* c = E;
+        while (c && c->Parent() != top)
+            c = c->Parent();
+        return c;
+    };
+    // Children that would not come back parsed in a holder of their own
+    // (as for the text style's step of such a span).
+    static const char16_t* const holds[] = { u"table", u"tbody", u"thead", u"tfoot", u"tr", u"colgroup", u"select",
+        u"optgroup", u"html", u"head" };
+    const bool holder = top && std::any_of(std::begin(holds), std::end(holds), [&](const char16_t* t) {
+        return top->Tag() == t;
+    });
+    // (A page may be its own body.)
+    TElement* first = top && !holder && (top != doc || doc->Body() == doc) ? childOf(sel->RealStartElement()) : nullptr;
+    TElement* last = first ? childOf(sel->RealEndElement()) : nullptr;
+    TElement* caret = last && ed.Current() && ed.Current()->IsLineElement() ? childOf(ed.Current()) : nullptr;
+    // The ends' children are elements, cut inside; the texts between are
+    // wrapped whole.
+    bool span = caret && first != last && !first->Tag().empty() && !last->Tag().empty()
+        && last->NodeIndex() > first->NodeIndex() && caret->NodeIndex() >= first->NodeIndex()
+        && caret->NodeIndex() <= last->NodeIndex();
+    for (int i = span ? first->NodeIndex() : 0; span && i <= last->NodeIndex(); ++i)
+        span = ElementCast(top->GetNode(i)) != nullptr;
+    if (!span)
+        return TQzEditContextLiveItem::SaveState();
+    FLastState = std::make_unique<TQzEditorState>(ed, first, last->NodeIndex() - first->NodeIndex() + 1);
+    return FLastState.get();
 }
 
 bool TQzEditContextTextColor::ChoicesStayInSnapshot() const

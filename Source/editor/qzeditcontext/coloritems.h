@@ -32,6 +32,9 @@ protected:
     // A colour wraps runs of the selection or styles the caret's element,
     // all inside the snapshot's element; cells are another matter.
     bool ChoicesStayInSnapshot() const override;
+    // Over several children of the selection's top element, the snapshot
+    // is of those children alone.
+    TQzEditorState* SaveState() override;
 };
 
 class TQzEditContextBGColor : public TQzEditContextTextColor {

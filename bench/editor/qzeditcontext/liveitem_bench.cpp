@@ -1,7 +1,7 @@
 // A colour list opened over one selected word, a colour previewed and the
 // list closed again (the preview taken back) on the project's generated
 // pages of 1, 2 and 4 MB: what the snapshots of the word's block and of
-// the whole page cost.
+// the whole page cost; the same over three paragraphs.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +33,9 @@ struct TPage : TStarted, qzbench::TEditorHost {
     // A restore parses the word's block anew: the word is found again by
     // its path each time.
     std::vector<int> WordPath;
+    // A text of the second paragraph after the word's, for a selection
+    // over three paragraphs.
+    std::vector<int> FarPath;
 
     explicit TPage(size_t Bytes)
         : TEditorHost(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)))
@@ -40,18 +43,27 @@ struct TPage : TStarted, qzbench::TEditorHost {
         Word = MiddleParagraphText();
         if (Word)
             WordPath = QzNodePath(Word);
+        int paragraphs = 0;
+        for (TElement* e = Word; e && FarPath.empty(); e = e->NextElement())
+            if (e->Tag() == u"p" && ++paragraphs == 2)
+                for (TElement* t = e->NextElement(); t && t->HasAsParent(e); t = t->NextElement())
+                    if (t->IsText() && !t->IsLineBreak()) {
+                        FarPath = QzNodePath(t);
+                        break;
+                    }
         Bar = std::make_unique<TQzEditContextPanel>(Ed.get(), nullptr, &Host);
         Bar->Add(ItemClass<TQzEditContextTextColor>());
         Bar->Show(10, 10);
     }
-    void Select()
+    void Select(bool Far = false)
     {
         Word = QzElementAtPath(*Ed->Document(), WordPath);
+        TElement* end = Far ? QzElementAtPath(*Ed->Document(), FarPath) : Word;
         TDocSelection& sel = *Ed->Selection();
         Ed->CarettoElement(Word, 1, true, false);
         sel.SetStartElement(Word);
         sel.StartPos = 1;
-        sel.SetEndElement(Word);
+        sel.SetEndElement(end);
         sel.EndPos = 4;
     }
     TElement* ById(TQzEditContextPanel& P, const plat::String& Id)
@@ -74,10 +86,10 @@ TPage& Page(int MB)
     return *p;
 }
 
-void BM_PreviewAndTakeBack(benchmark::State& State)
+void PreviewAndTakeBack(benchmark::State& State, bool Far)
 {
     TPage& p = Page(int(State.range(0)));
-    if (!p.Word) {
+    if (!p.Word || (Far && p.FarPath.empty())) {
         State.SkipWithError("the page has no paragraph text");
         return;
     }
@@ -87,7 +99,7 @@ void BM_PreviewAndTakeBack(benchmark::State& State)
     const auto ms = [](TClock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
     for (auto _ : State) {
         State.PauseTiming();
-        p.Select();
+        p.Select(Far);
         State.ResumeTiming();
         const TClock::time_point t0 = TClock::now();
         TElement* button = p.ById(*p.Bar, u"textcolor");
@@ -106,7 +118,17 @@ void BM_PreviewAndTakeBack(benchmark::State& State)
     State.counters["hover_ms"] = benchmark::Counter(hover, benchmark::Counter::kAvgIterations);
     State.counters["restore_ms"] = benchmark::Counter(restore, benchmark::Counter::kAvgIterations);
 }
+void BM_PreviewAndTakeBack(benchmark::State& State)
+{
+    PreviewAndTakeBack(State, false);
+}
 BENCHMARK(BM_PreviewAndTakeBack)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+// The selection from the word over three paragraphs.
+void BM_PreviewAndTakeBackOverParagraphs(benchmark::State& State)
+{
+    PreviewAndTakeBack(State, true);
+}
+BENCHMARK(BM_PreviewAndTakeBackOverParagraphs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -362,3 +362,103 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+// A format put on text inside some blocks finds the caret and the
+// selection again from the first block's start. They must land where the page-wide
+// positions the editor keeps elsewhere put them, the boundary rules
+// included: a caret at the selection's start goes right of a boundary,
+// a selection's end stays left of it.
+TEST(EditorFormatting, AFormatInBlocksKeepsCaretAndSelectionAsPageWidePositions)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Page;
+        const char16_t *From, *To;
+        int32_t FromPos, ToPos;
+        // The caret's text and character.
+        const char16_t* At;
+        int32_t AtPos;
+    } cases[] = {
+        { "caret at the word's start, after a text ending where the block starts",
+            u"<p>one two</p><p>three four</p>", u"three", u"three", 1, 6, u"three", 1 },
+        { "caret in the word's middle", u"<p>one two</p><p>three four</p>", u"three", u"three", 1, 6, u"three", 3 },
+        { "caret at the word's end", u"<p>one two</p><p>three four</p>", u"three", u"three", 1, 6, u"three", 6 },
+        { "backward selection", u"<p>one two</p><p>three four</p>", u"three", u"three", 6, 1, u"three", 1 },
+        { "selection ending at the block's end", u"<p>one</p><p>three four</p><p>five</p>", u"three", u"three",
+            7, 11, u"three", 11 },
+        { "word of the first block of the page", u"<p>alpha beta</p><p>gamma</p>", u"alpha", u"alpha", 1, 6,
+            u"alpha", 1 },
+        { "word in a nested inline", u"<p>a <b><i>word</i></b> b</p>", u"word", u"word", 1, 5, u"word", 1 },
+        { "word over two inlines", u"<p>x <b>wo</b><i>rd</i> y</p>", u"wo", u"rd", 1, 3, u"rd", 3 },
+        { "word in a list item", u"<ul><li>item one</li><li>item two</li></ul>", u"item two", u"item two", 6, 9,
+            u"item two", 6 },
+        { "word at a list item's start", u"<ul><li>item one</li><li>item two</li></ul>", u"item two", u"item two", 1,
+            5, u"item two", 1 },
+        { "word in a table cell", u"<table><tr><td>cell one</td><td>cell two</td></tr></table>", u"cell two",
+            u"cell two", 1, 5, u"cell two", 1 },
+        { "selection over two paragraphs", u"<p>one two</p><p>three four</p><p>five</p>", u"one", u"three", 5, 6,
+            u"three", 6 },
+        { "selection over three blocks, caret at its start", u"<p>one two</p><ul><li>three</li></ul><p>five six</p>",
+            u"one", u"five", 5, 5, u"one", 5 },
+        { "selection from a list item out of its list", u"<p>zero</p><ul><li>three four</li></ul><p>five</p>",
+            u"three", u"five", 1, 3, u"three", 1 },
+        { "word after an image block", u"<p><img width=\"10\" height=\"10\"></p><p>gamma</p>", u"gamma", u"gamma",
+            2, 5, u"gamma", 2 },
+    };
+    const auto setUp = [](TEditorFixture& f, const auto& c) {
+        f.Show(c.Page);
+        TDocSelection& sel = *f.Ed->Selection();
+        f.Ed->CarettoElement(f.Text(c.At), c.AtPos, true, false);
+        sel.SetStartElement(f.Text(c.From));
+        sel.StartPos = c.FromPos;
+        sel.SetEndElement(f.Text(c.To));
+        sel.EndPos = c.ToPos;
+        return !sel.Empty();
+    };
+    for (const auto& c : cases) {
+        TEditorFixture f;
+        ASSERT_TRUE(setUp(f, c)) << c.Name;
+        TDocSelection& sel = *f.Ed->Selection();
+        // The page-wide positions, taken as the editor takes them.
+        f.Ed->SaveCaret();
+        const bool right = f.Ed->Caret.SelectRight;
+        sel.SaveSelection();
+        f.Ed->TagSelection(u"span", u"style=\"color: red\"");
+        const TElement* cur = f.Ed->Current();
+        const int32_t ch = f.Ed->Caret.CurrentChar;
+        const TElement *s = sel.StartElement, *e = sel.EndElement;
+        const int32_t sp = sel.StartPos, ep = sel.EndPos;
+        f.Ed->Caret.SelectRight = right;
+        f.Ed->RestoreCaret();
+        sel.RestoreSelection();
+        EXPECT_EQ(cur, f.Ed->Current()) << c.Name;
+        EXPECT_EQ(ch, f.Ed->Caret.CurrentChar) << c.Name;
+        EXPECT_EQ(s, sel.StartElement) << c.Name;
+        EXPECT_EQ(sp, sel.StartPos) << c.Name;
+        EXPECT_EQ(e, sel.EndElement) << c.Name;
+        EXPECT_EQ(ep, sel.EndPos) << c.Name;
+        EXPECT_FALSE(f.Ed->Caret.SelectRight) << c.Name;
+    }
+    // The colour of the toolbar keeps the selection around its change the
+    // same way.
+    for (const auto& c : cases) {
+        TEditorFixture f;
+        ASSERT_TRUE(setUp(f, c)) << c.Name;
+        TDocSelection& sel = *f.Ed->Selection();
+        sel.SaveSelection();
+        const plat::String before = f.Html();
+        f.Ed->TextStyle.SetColor(0xFF00FF00);
+        ASSERT_NE(U8(f.Html()), U8(before)) << c.Name;
+        const TElement *s = sel.StartElement, *e = sel.EndElement;
+        const int32_t sp = sel.StartPos, ep = sel.EndPos;
+        sel.RestoreSelection();
+        EXPECT_EQ(s, sel.StartElement) << c.Name;
+        EXPECT_EQ(sp, sel.StartPos) << c.Name;
+        EXPECT_EQ(e, sel.EndElement) << c.Name;
+        EXPECT_EQ(ep, sel.EndPos) << c.Name;
+    }
+}
+
+} // namespace qz::test

@@ -185,6 +185,76 @@ TEST(ColorItems, PreviewRestoreAndClickLayOutTheWordsBlockAlone)
     }
 }
 
+// Over paragraphs of the body the snapshot is of the paragraphs the
+// selection spans, not of the body: leaving gives the page back byte for
+// byte, a click is one step that undo takes back, and the page looks as a
+// fresh one of the same markup.
+TEST(ColorItems, OverParagraphsTheSnapshotHoldsTheirSpan)
+{
+    plat::String page = u"<h2>title</h2>";
+    for (int i = 0; i < 8; ++i)
+        page += u"<p>para " + plat::IntToStr(i) + u" words</p>";
+    page += u"<div><p>inner word here</p><p>after</p></div><p>last</p>";
+    const struct {
+        const char* Name;
+        const char16_t *From, *To, *Caret;
+        int Siblings;
+    } cases[] = {
+        { "three paragraphs", u"para 3", u"para 5", u"para 3", 3 },
+        { "into the div", u"para 7", u"inner", u"inner", 2 },
+        // The caret's element would take the colour: the body is kept.
+        { "caret outside them", u"para 3", u"para 5", u"last", 1 },
+    };
+    for (const CQzEditContextItem c : { ItemClass<TQzEditContextTextColor>(), ItemClass<TQzEditContextBGColor>() })
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.Name);
+            TItemsFixture f;
+            f.ShowPage(page);
+            f.Bar->Add(c);
+            f.Bar->Show(100, 100);
+            auto& item = static_cast<TQzEditContextLiveItem&>(*f.Bar->GetItem(0));
+            TElement* button = f.Bar->Document()->Body()->NextElement();
+            while (button && !button->HasClass(u"ecbutton"))
+                button = button->NextElement();
+            ASSERT_TRUE(button);
+            const auto select = [&] {
+                f.Ed->CarettoElement(f.Text(k.Caret), 2, true, false);
+                TDocSelection& s = *f.Ed->Selection();
+                s.SetStartElement(f.Text(k.From));
+                s.StartPos = 3;
+                s.SetEndElement(f.Text(k.To));
+                s.EndPos = 4;
+                ASSERT_FALSE(s.Empty());
+            };
+            select();
+            const plat::String before = f.Html();
+            f.Click(*f.Bar, button);
+            ASSERT_TRUE(item.LastState());
+            EXPECT_EQ(item.LastState()->Siblings, k.Siblings);
+            item.Submenu()->OnElementEnter(f.Cells(item)[61]);
+            EXPECT_NE(f.Html().find(u"#ff0000"), plat::String::npos);
+            f.Click(*f.Bar, button);
+            EXPECT_EQ(plat::StringToUTF8(f.Html()), plat::StringToUTF8(before));
+            EXPECT_EQ(f.Ed->History->Count(), 0);
+
+            select();
+            f.Click(*f.Bar, button);
+            item.Submenu()->OnElementEnter(f.Cells(item)[63]);
+            item.Submenu()->OnElementClick(f.Cells(item)[63], plat::mbLeft, {});
+            EXPECT_EQ(f.Ed->History->Count(), 1);
+            f.Win().Update();
+            TEditorFixture fresh;
+            fresh.Show(f.Html());
+            fresh.Win().Update();
+            EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
+            const plat::String kept = f.Html();
+            f.Ed->Undo();
+            EXPECT_EQ(plat::StringToUTF8(f.Html()), plat::StringToUTF8(before));
+            f.Ed->Redo();
+            EXPECT_EQ(plat::StringToUTF8(f.Html()), plat::StringToUTF8(kept));
+        }
+}
+
 TEST(ColorItems, OtherColoursAskTheDesktopAndCancelChangesNothing)
 {
     TItemsFixture f;

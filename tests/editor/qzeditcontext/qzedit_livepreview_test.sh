@@ -1,0 +1,82 @@
+#!/bin/bash
+# qzedit in a real window: with the letter-case list open over a selected
+# word of the second paragraph, resting on "AAAA" shows the word in capitals
+# at once; leaving the list without a click shows the page as before and
+# saves it unchanged; a click keeps the choice (the letters themselves). Run under Xvfb:
+#   qzedit_livepreview_test.sh QZEDIT XWDPIXEL [SHOT.xwd]
+set -u
+qzedit=$1 pixel=$2 shot=${3:-}
+dir=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+snap() { if [ -n "$shot" ]; then xwd -root -silent > "$shot.$1"; fi; }
+
+page='<html><body><p>first line</p><p>alpha beta gamma</p><p>last line</p></body></html>'
+printf '%s' "$page" > "$dir/page.html"
+"$qzedit" -w 400 -h 200 "$dir/page.html" &
+xdotool search --sync --name 'page.html - qzedit' > "$dir/win" || fail "no editor window"
+win=$(head -1 "$dir/win")
+xdotool windowmove --sync "$win" 100 100
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$win")"
+ex=$X ey=$Y
+
+# "beta" on the second line (a paragraph's margins make lines 36 pixels
+# apart), selected by a drag.
+ly=$((ey + 18 + 36))
+xdotool mousemove $((ex + 47)) "$ly" mousedown 1
+for dx in 55 65 75; do xdotool mousemove $((ex + dx)) "$ly"; sleep 0.05; done
+xdotool mouseup 1
+sleep 0.8
+bar=$(xdotool search --onlyvisible --name '^qzedit$' | head -1)
+[ -n "$bar" ] || fail "no toolbar"
+eval "$(xdotool getwindowgeometry --shell "$bar")"
+bx=$X by=$Y
+
+# The pixels of the second line.
+line() {
+    xwd -root -silent > "$dir/screen.xwd"
+    pts=$(for x in $(seq $((ex + 8)) 2 $((ex + 160))); do
+        for y in $(seq $((ly - 9)) 3 $((ly + 9))); do printf '%d,%d ' "$x" "$y"; done
+    done)
+    # shellcheck disable=SC2086
+    python3 "$pixel" "$dir/screen.xwd" $pts | md5sum
+}
+
+# The letter-case button ("Aa", the ninth item), its list below it.
+before=$(line)
+xdotool mousemove $((bx + 238)) $((by + 14)); sleep 0.3
+xdotool click 1
+sleep 0.8
+list=$(xdotool search --onlyvisible --name '^qzedit$' | grep -v "^$bar\$" | head -1)
+[ -n "$list" ] || fail "no letter-case list"
+eval "$(xdotool getwindowgeometry --shell "$list")"
+lx=$X ly0=$Y
+snap open
+# "AAAA AA AAA.", the third choice.
+xdotool mousemove $((lx + 40)) $((ly0 + 61)); sleep 0.8
+snap hover
+[ "$(line)" != "$before" ] || fail "resting on a choice changes nothing on the page"
+# Off the choices, then the button again closes the list.
+xdotool mousemove $((lx + 40)) $((ly0 + 200)); sleep 0.3
+xdotool mousemove $((bx + 238)) $((by + 14)); sleep 0.3
+xdotool click 1
+sleep 0.8
+snap closed
+[ "$(line)" = "$before" ] || fail "the page, its selection shown again, does not look as before the list opened"
+xdotool windowfocus --sync "$win" key ctrl+s
+sleep 0.8
+grep -q "BETA" "$dir/page.html" && fail "saved a choice never clicked: $(cat "$dir/page.html")"
+
+# Again, and a click keeps the choice.
+xdotool mousemove $((bx + 238)) $((by + 14)); sleep 0.3
+xdotool click 1
+sleep 0.8
+xdotool mousemove $((lx + 40)) $((ly0 + 61)); sleep 0.8
+xdotool click 1
+sleep 0.8
+snap clicked
+xdotool windowfocus --sync "$win" key ctrl+s
+sleep 0.8
+grep -Eq "alpha(&nbsp;| )BETA(&nbsp;| )gamma" "$dir/page.html" || fail "saved: $(cat "$dir/page.html")"
+echo OK
