@@ -14,6 +14,16 @@ using namespace editdetail;
 
 int QzEditorHistoryLimit = 30;
 
+bool QzChildrenParseAlone(const TElement& Parent)
+{
+    static const char16_t* const holds[] = { u"table", u"tbody", u"thead", u"tfoot", u"tr", u"colgroup", u"select",
+        u"optgroup", u"html", u"head" };
+    for (const char16_t* t : holds)
+        if (Parent.Tag() == t)
+            return false;
+    return true;
+}
+
 std::vector<int> QzNodePath(const TElement* E)
 {
     std::vector<int> path;

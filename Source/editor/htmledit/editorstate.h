@@ -109,6 +109,11 @@ private:
 // How many states a stack keeps; the oldest goes first.
 extern int QzEditorHistoryLimit;
 
+// Children of Parent come back parsed from their markup in a holder of
+// their own: a state of several siblings may hold them (a table's rows
+// and cells, a list box's options would not).
+bool QzChildrenParseAlone(const TElement& Parent);
+
 // The path of child indexes from the document down to E; empty for the
 // document (or an element of no document).
 std::vector<int> QzNodePath(const TElement* E);

@@ -260,13 +260,8 @@ bool TQzEditorTextStyle::RecordSpan(TDocSelection& Sel)
     if (!fSpanStep || ed.DisableHistory || !top || !start || !end
         || (top == ed.Document() && ed.Document()->Body() != top))
         return false;
-    // Children that come back parsed in a holder of their own (a table's
-    // rows and cells would not).
-    static const char16_t* const holds[] = { u"table", u"tbody", u"thead", u"tfoot", u"tr", u"colgroup", u"select",
-        u"optgroup", u"html", u"head" };
-    for (const char16_t* t : holds)
-        if (top->Tag() == t)
-            return false;
+    if (!QzChildrenParseAlone(*top))
+        return false;
     // The children of the block that hold the selection's ends: a step of
     // them alone, rather than of the block (the body, for a selection over
     // many paragraphs of a page, whose markup is all the page's).

@@ -1,6 +1,5 @@
 #include "qzeditcontext/coloritems.h"
 
-#include <algorithm>
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
@@ -91,13 +90,7 @@ TQzEditorState* TQzEditContextTextColor::SaveState()
             c = c->Parent();
         return c;
     };
-    // Children that would not come back parsed in a holder of their own
-    // (as for the text style's step of such a span).
-    static const char16_t* const holds[] = { u"table", u"tbody", u"thead", u"tfoot", u"tr", u"colgroup", u"select",
-        u"optgroup", u"html", u"head" };
-    const bool holder = top && std::any_of(std::begin(holds), std::end(holds), [&](const char16_t* t) {
-        return top->Tag() == t;
-    });
+    const bool holder = top && !QzChildrenParseAlone(*top);
     // (A page may be its own body.)
     TElement* first = top && !holder && (top != doc || doc->Body() == doc) ? childOf(sel->RealStartElement()) : nullptr;
     TElement* last = first ? childOf(sel->RealEndElement()) : nullptr;
