@@ -1,6 +1,5 @@
 #include "qzeditcontext/coloritems.h"
 
-
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmledit/editorstate.h"
