@@ -159,6 +159,16 @@ void WhileModal(TModalUser& U)
             Xdo(search.substr(8) + " windowfocus --sync %1");
             Pump(300);
             u.User();
+            // A dialog that stayed (it refused what was typed) is
+            // cancelled, so that the test fails instead of waiting.
+            g_timeout_add(
+                8000,
+                +[](gpointer t) -> gboolean {
+                    std::unique_ptr<std::string> search(static_cast<std::string*>(t));
+                    std::system((*search + " windowfocus --sync %1 key Escape >/dev/null 2>&1").c_str());
+                    return G_SOURCE_REMOVE;
+                },
+                new std::string(search));
             return G_SOURCE_REMOVE;
         },
         &U);
@@ -187,6 +197,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         Folder = tmpl;
         fs::create_directories(Folder / "config");
+        // The keyring (when one runs) stays the session's.
         setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
         QzSynPdfEnsureStarted();
     }
@@ -278,7 +289,7 @@ TEST_F(PreviewUser, SavesTheTableAsCsv)
 }
 
 // The toolbar's Save list, "E-Mail": the dialog opens with the account kept
-// from before (a local server without login); the user types the
+// from before (its password in the keyring); the user types the
 // recipient and the subject and presses Return. The message arrives with
 // the pages attached as a PDF.
 TEST_F(PreviewUser, EmailsThePagesAsPdf)
@@ -290,12 +301,16 @@ TEST_F(PreviewUser, EmailsThePagesAsPdf)
         kept.Format = 1;
         kept.SendVia = 1;
         kept.From = u"me@example.com";
-        kept.SMTPServer = u"127.0.0.1";
-        kept.SMTPPort = servers.Plain();
+        kept.SMTPServer = u"localhost";
+        kept.SMTPPort = servers.Tls();
+        kept.SMTPUser = u"mailer";
+        kept.SMTPPassword = u"Secr3t pass";
         kept.Save();
     }
     ASSERT_NO_FATAL_FAILURE(Open());
     TQzPrintPreview& f = Window->Frame();
+    f.MailOptions.CAFile = servers.CAFile();
+    f.MailOptions.TimeoutMs = 10000;
     TQzPreviewSave* save = nullptr;
     for (int i = 0; i < f.Toolbar->Count() && !save; ++i)
         save = dynamic_cast<TQzPreviewSave*>(f.Toolbar->GetItem(i));
@@ -314,7 +329,9 @@ TEST_F(PreviewUser, EmailsThePagesAsPdf)
     const int before = servers.Received();
     TModalUser user;
     user.Title = "Send Mail";
+    bool shownWithDialog = false;
     user.User = [&] {
+        shownWithDialog = save->SubmenuShown();
         Xdo("type --delay 5 anna@example.org");
         // Return with the subject empty asks for it and moves there.
         Xdo("key Return");
@@ -324,6 +341,7 @@ TEST_F(PreviewUser, EmailsThePagesAsPdf)
     };
     WhileModal(user);
     ClickAt(save->Submenu()->DocumentToScreen(plat::TPoint(email->PageX() + 8, email->PageY() + 6)));
+    EXPECT_FALSE(shownWithDialog) << "the Save list covers the mail dialog";
     ASSERT_TRUE(PumpUntil([&] { return servers.Received() > before; }, 15000)) << "no message arrived";
     EXPECT_TRUE(user.Asked) << "no mail dialog";
     const std::string envelope = servers.Envelope(before + 1);
