@@ -363,5 +363,41 @@ TEST_F(PreviewUser, EmailsThePagesAsPdf)
     servers.Stop();
 }
 
+// "P", then in the desktop's print dialog the printer "Print to File"
+// picked with the mouse, and Return: the file the dialog names by
+// default (output.pdf in the documents folder, else the current one) holds
+// the pages.
+TEST_F(PreviewUser, PrintsThePagesToAFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The program runs in the test's folder, where the file goes when the
+    // user has no documents folder.
+    const fs::path was = fs::current_path();
+    fs::current_path(Folder);
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const fs::path pdf = (documents ? fs::path(documents) : Folder) / "output.pdf";
+    std::error_code ec;
+    fs::remove(pdf, ec);
+    TModalUser user;
+    user.Title = "Print";
+    user.User = [&] {
+        Shot("print-dialog.png");
+        // The printer's row, clicked where the dialog lists it, then
+        // Return on it: the dialog prints with the printer activated.
+        Xdo("search --onlyvisible --name '^Print$' mousemove --window %1 80 90 click 1");
+        Pump(500);
+        Shot("print-to-file.png");
+        Xdo("key Return");
+    };
+    WhileModal(user);
+    Xdo("key p");
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(pdf) && PdfPages(pdf) > 0; }, 15000)) << "nothing printed";
+    EXPECT_TRUE(user.Asked) << "no print dialog";
+    EXPECT_EQ(PdfPages(pdf), int(Recorded.size()));
+    Close();
+    fs::remove(pdf, ec);
+    fs::current_path(was);
+}
+
 } // namespace
 } // namespace qz
