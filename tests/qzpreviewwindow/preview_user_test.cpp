@@ -399,5 +399,83 @@ TEST_F(PreviewUser, PrintsThePagesToAFile)
     fs::current_path(was);
 }
 
+// A window manager's close button: the window is asked to close (the
+// virtual display has no window manager to ask it).
+void AskToClose(unsigned long Xid)
+{
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Xid;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, Xid, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+// The editors' preview service on the program's display: closed by its
+// close button, the preview returns to the program, and a second one
+// opens and shows its first page (closed with Escape).
+TEST_F(PreviewUser, ClosingThePreviewKeepsTheProgramAndAnotherOpens)
+{
+    Gtk();
+    QzPreviewStartup();
+    plat::IWindowHost* was = plat::SetWindowHost(&Gtk());
+    TQzDocument doc(QzDefaultCanvasClass, false);
+    doc.ParseStyles(kPageStyle);
+    doc.Parse(Rows());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        TModalUser user;
+        user.Title = "Print Preview";
+        uint32_t paper = 0, desk = 0;
+        bool toolbarAbove = false;
+        user.User = [&] {
+            Pump(500);
+            const unsigned long xid = std::strtoul(
+                Shell("xdotool search --onlyvisible --name '^Print Preview$'").c_str(), nullptr, 10);
+            XWindowAttributes a {};
+            Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+            XGetWindowAttributes(d, xid, &a);
+            // The first sheet's paper, on the desk at the window's top left
+            // (where no side panel shows).
+            desk = CaptureScreen(plat::TRect(a.x + 10, a.y + 10, a.x + 11, a.y + 11)).Pixel(0, 0) & 0xFFFFFF;
+            paper = CaptureScreen(plat::TRect(a.x + 60, a.y + 80, a.x + 61, a.y + 81)).Pixel(0, 0) & 0xFFFFFF;
+            // The toolbar: a low window stacked above the preview, in its
+            // lower half.
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+            bool above = false;
+            for (unsigned i = 0; i < n; ++i) {
+                XWindowAttributes c {};
+                if (children[i] == xid)
+                    above = true;
+                else if (above && XGetWindowAttributes(d, children[i], &c) && c.map_state == IsViewable
+                    && c.height < 100 && c.y > a.y + a.height / 2 && c.y < a.y + a.height && c.x > a.x)
+                    toolbarAbove = true;
+            }
+            if (children)
+                XFree(children);
+            Shot(round == 1 ? "preview-first.png" : "preview-second.png");
+            if (round == 1)
+                AskToClose(xid);
+            else
+                Xdo("key Escape");
+        };
+        WhileModal(user);
+        ShowDocumentPreview(&doc, plat::String(), u"Print Preview", 900, 640);
+        EXPECT_TRUE(user.Asked) << "no preview window";
+        EXPECT_EQ(paper, 0xFFFFFFu) << "no page shown";
+        EXPECT_NE(desk, 0xFFFFFFu) << "a hidden side panel shows";
+        EXPECT_TRUE(toolbarAbove) << "the toolbar is under the window";
+        Pump(300);
+        EXPECT_EQ(Shell("xdotool search --onlyvisible --name '^Print Preview$'"), "") << "still shown";
+    }
+    plat::SetWindowHost(was);
+}
+
 } // namespace
 } // namespace qz

@@ -1859,7 +1859,10 @@ void TGtkHost::RunModal(IHostWindow& Window)
         &w);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const gulong hidden = g_signal_connect_swapped(w.FTop, "hide", G_CALLBACK(g_main_loop_quit), loop);
-    w.SetVisible(true);
+    // A window already shown keeps its children as they are (showing it
+    // again would show the hidden ones too).
+    if (!gtk_widget_get_visible(w.FTop))
+        w.SetVisible(true);
     gtk_window_present(top);
     if (gtk_widget_get_visible(w.FTop))
         g_main_loop_run(loop);
