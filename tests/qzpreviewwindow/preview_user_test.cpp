@@ -199,10 +199,16 @@ protected:
         fs::create_directories(Folder / "config");
         // The keyring (when one runs) stays the session's.
         setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
+        // The program runs in the folder: the save dialog opens there (a
+        // full path typed would race the dialog's completion of it), and
+        // so does "Print to File" without a documents folder.
+        Was = fs::current_path();
+        fs::current_path(Folder);
         QzSynPdfEnsureStarted();
     }
     void TearDown() override
     {
+        fs::current_path(Was);
         std::error_code ec;
         fs::remove_all(Folder, ec);
     }
@@ -233,24 +239,31 @@ protected:
         return gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(plat::GtkWidgetOf(W))));
     }
 
-    // "S" and the file's name typed into the save dialog.
+    // "S" and the file's name typed into the save dialog (which shows the
+    // file's folder).
     void SaveAs(const fs::path& File, const char* ShotName)
     {
         TModalUser user;
         user.Title = "Save";
         user.User = [&] {
             Xdo("key ctrl+a");
-            Xdo("type --delay 5 " + Quoted(File));
+            Xdo("type --delay 5 " + Quoted(File.filename()));
             Shot(ShotName);
+            // The name entry takes the typed text in before Return (its
+            // completion runs after the keys).
+            Pump(500);
             Xdo("key Return");
         };
         WhileModal(user);
         Xdo("key s");
-        EXPECT_TRUE(PumpUntil([&] { return fs::exists(File); }, 12000)) << "nothing saved";
+        if (!PumpUntil([&] { return fs::exists(File); }, 12000)) {
+            Shot("not-saved.png");
+            ADD_FAILURE() << "nothing saved";
+        }
         EXPECT_TRUE(user.Asked) << "no save dialog";
     }
 
-    fs::path Folder;
+    fs::path Folder, Was;
     std::unique_ptr<TQzPreviewWindow> Window;
     std::vector<std::vector<std::string>> Recorded;
 };
@@ -370,10 +383,6 @@ TEST_F(PreviewUser, EmailsThePagesAsPdf)
 TEST_F(PreviewUser, PrintsThePagesToAFile)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    // The program runs in the test's folder, where the file goes when the
-    // user has no documents folder.
-    const fs::path was = fs::current_path();
-    fs::current_path(Folder);
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     const fs::path pdf = (documents ? fs::path(documents) : Folder) / "output.pdf";
     std::error_code ec;
@@ -396,7 +405,6 @@ TEST_F(PreviewUser, PrintsThePagesToAFile)
     EXPECT_EQ(PdfPages(pdf), int(Recorded.size()));
     Close();
     fs::remove(pdf, ec);
-    fs::current_path(was);
 }
 
 // A window manager's close button: the window is asked to close (the
