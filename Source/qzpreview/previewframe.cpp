@@ -614,7 +614,18 @@ void TQzPreviewWindow::Show()
 void TQzPreviewWindow::ShowModal()
 {
     Show();
+    // The modal run raises the window over the toolbar, a window of its
+    // own: the toolbar is made again once the run has begun.
+    uintptr_t again = 0;
+    again = FHost.SetTimer(1, [this, &again] {
+        FHost.KillTimer(again);
+        again = 0;
+        if (FWindow->Visible())
+            FFrame->CreateToolbar();
+    });
     FHost.RunModal(*FWindow);
+    if (again)
+        FHost.KillTimer(again);
     FFrame->SaveSettings();
     plat::TUserSettings s(kSettingsKey);
     const plat::TRect r = FWindow->RestoredBounds();

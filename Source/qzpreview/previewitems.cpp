@@ -225,8 +225,10 @@ void TQzPreviewSave::OnSubmenuClick(TElement* Sender, plat::TMouseButton, plat::
     const plat::String ext = Sender->GetAttribute(u"ext");
     if (ext.empty())
         return;
-    Controller().SaveAs(ext);
+    // Gone before the save or mail dialog opens: the list floats above
+    // every window and would cover the dialog while it runs.
     HideSubmenu();
+    Controller().SaveAs(ext);
 }
 
 plat::String TQzPreviewColumnMode::Render()

@@ -50,6 +50,12 @@ bool QzPrintPages(int32_t Count, bool Landscape, plat::TObject* PrintDialog, con
     int32_t from = 1, to = Count, copies = 1;
     plat::TPrinter& printer = plat::Printer();
     printer.PrinterName.clear();
+    printer.Service = nullptr;
+    // The dialog's service dies with the dialog, after this job.
+    struct TServiceBack {
+        plat::TPrinter& P;
+        ~TServiceBack() { P.Service = nullptr; }
+    } back { printer };
     if (PrintDialog) {
         auto* dialog = dynamic_cast<plat::TPrintDialog*>(PrintDialog);
         if (!dialog)
@@ -64,6 +70,7 @@ bool QzPrintPages(int32_t Count, bool Landscape, plat::TObject* PrintDialog, con
         }
         copies = dialog->Copies;
         printer.PrinterName = dialog->PrinterName;
+        printer.Service = dialog->Service;
     }
     from = std::max(from, 1);
     to = std::min(to, Count);

@@ -12,6 +12,8 @@
 
 namespace plat {
 
+class IPrintService;
+
 enum class TPrintRange { prAllPages, prSelection, prPageNums };
 
 class TPrintDialog : public TObject {
@@ -24,6 +26,10 @@ public:
     int32_t Copies = 1;
     TPrintRange PrintRange = TPrintRange::prAllPages;
     String PrinterName;
+    // Set by a dialog whose queues are its host's own (a desktop's, with
+    // its "Print to File"): where the chosen queue takes jobs, as long as
+    // the dialog lives. Null: the process's print service.
+    IPrintService* Service = nullptr;
 
     // Headless: the answer is Cancelled, and the fixed range and copies
     // given below replace the caller's when set.

@@ -76,7 +76,8 @@ void TPrinter::BeginDoc()
     FDocument.reset();
     FLastError.clear();
     try {
-        IPrintService& service = PrintService();
+        IPrintService& service = Service ? *Service : PrintService();
+        FJobService = &service;
         FQueue = PrinterName.empty() ? service.DefaultPrinter() : PrinterName;
         if (FQueue.empty()) {
             FLastError = u"No printer is set up";
@@ -106,7 +107,7 @@ int TPrinter::EndDoc()
     // The last page is ended here, so that a page left blank still counts.
     document->NextPage();
     const std::string pdf = document->Finish();
-    return PrintService().SubmitPDF(FQueue, Title, pdf);
+    return (FJobService ? *FJobService : PrintService()).SubmitPDF(FQueue, Title, pdf);
 }
 
 void TPrinter::Abort()

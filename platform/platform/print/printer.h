@@ -60,8 +60,10 @@ public:
     TPrinter();
     ~TPrinter();
 
-    // The queue (empty: the service's default).
+    // The queue (empty: the service's default), and the service it belongs
+    // to (null: PrintService()); both are read when a job starts.
     String PrinterName;
+    IPrintService* Service = nullptr;
     TPrinterOrientation Orientation = TPrinterOrientation::poPortrait;
     String Title;
 
@@ -95,6 +97,7 @@ public:
 private:
     TPrinterMedia FMedia;
     String FQueue;
+    IPrintService* FJobService = nullptr;
     std::unique_ptr<TPdfDocument> FDocument;
     String FLastError;
 };

@@ -25,12 +25,16 @@ const SecretSchema* Schema()
 }
 
 // True for the failures that mean no keyring answers on the session bus:
-// no bus at all, no owner of the service's name, or one that cannot be
-// started.
+// no bus at all (also none that could be started for the display), no
+// owner of the service's name, or one that cannot be started.
 bool ServiceMissing(const GError* e)
 {
     if (e->domain == G_IO_ERROR)
         return true; // the bus address leads nowhere
+    // No bus address, and starting a bus for the display failed (no
+    // dbus-launch, or it gave up): there is no bus either.
+    if (e->domain == G_SPAWN_ERROR || e->domain == G_SPAWN_EXIT_ERROR)
+        return true;
     if (e->domain != G_DBUS_ERROR)
         return false;
     switch (e->code) {

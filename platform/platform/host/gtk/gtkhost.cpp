@@ -20,6 +20,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/syscolors.h"
+#include "platform/print/printer.h"
 #include "platform/text/datetimetext.h"
 #include "platform/threads/mainthread.h"
 
@@ -919,16 +920,108 @@ public:
     }
 };
 
+// The queue chosen in the desktop's print dialog, which may be none of the
+// print server's ("Print to File", a queue of another backend): jobs go to
+// it as GTK print jobs, with the paper and settings chosen there.
+class TGtkChosenPrinter : public IPrintService {
+public:
+    ~TGtkChosenPrinter() override { Clear(); }
+    void Set(GtkPrinter* Printer, GtkPrintSettings* Settings, GtkPageSetup* Page)
+    {
+        Clear();
+        FPrinter = GTK_PRINTER(g_object_ref(Printer));
+        // The document holds the chosen pages and the printing routine
+        // makes the copies: the queue is not to choose again.
+        FSettings = gtk_print_settings_copy(Settings);
+        gtk_print_settings_set_n_copies(FSettings, 1);
+        gtk_print_settings_set_print_pages(FSettings, GTK_PRINT_PAGES_ALL);
+        FPage = Page ? GTK_PAGE_SETUP(g_object_ref(Page)) : gtk_page_setup_new();
+    }
+    String DefaultPrinter() override { return FPrinter ? U16(gtk_printer_get_name(FPrinter)) : String(); }
+    TPrinterMedia Media(const String&) override
+    {
+        if (!FPrinter)
+            throw EPrinter(u"No printer was chosen");
+        // The paper as it stands, portrait: the printer turns it itself.
+        GtkPaperSize* paper = gtk_page_setup_get_paper_size(FPage);
+        TPrinterMedia m;
+        m.Name = U16(gtk_paper_size_get_name(paper));
+        m.WidthPt = gtk_paper_size_get_width(paper, GTK_UNIT_POINTS);
+        m.HeightPt = gtk_paper_size_get_height(paper, GTK_UNIT_POINTS);
+        m.LeftPt = gtk_paper_size_get_default_left_margin(paper, GTK_UNIT_POINTS);
+        m.TopPt = gtk_paper_size_get_default_top_margin(paper, GTK_UNIT_POINTS);
+        m.RightPt = gtk_paper_size_get_default_right_margin(paper, GTK_UNIT_POINTS);
+        m.BottomPt = gtk_paper_size_get_default_bottom_margin(paper, GTK_UNIT_POINTS);
+        return m;
+    }
+    // Sent and waited for, so that a refusal reaches the caller and the
+    // file is written when printing returns.
+    int SubmitPDF(const String&, const String& Title, const std::string& Pdf) override
+    {
+        if (!FPrinter)
+            throw EPrinter(u"No printer was chosen");
+        const std::filesystem::path file = TGtkPrintService::WritePrivateTemp(TBytes(Pdf.begin(), Pdf.end()));
+        if (file.empty())
+            throw EPrinter(u"Print job not created: the document could not be written");
+        GtkPrintJob* job = gtk_print_job_new(U8(Title).c_str(), FPrinter, FSettings, FPage);
+        GError* err = nullptr;
+        if (!gtk_print_job_set_source_file(job, file.c_str(), &err)) {
+            const String why = err ? U16(err->message) : String();
+            if (err)
+                g_error_free(err);
+            g_object_unref(job);
+            TGtkPrintService::RemovePrivateTemp(file);
+            throw EPrinter(u"Print job not created: " + why);
+        }
+        struct TSent {
+            bool Done = false;
+            String Error;
+        } sent;
+        gtk_print_job_send(job, [](GtkPrintJob*, gpointer p, const GError* e) {
+            auto* s = static_cast<TSent*>(p);
+            if (e)
+                s->Error = U16(e->message);
+            s->Done = true;
+        }, &sent, nullptr);
+        while (!sent.Done)
+            g_main_context_iteration(nullptr, TRUE);
+        g_object_unref(job);
+        TGtkPrintService::RemovePrivateTemp(file);
+        if (!sent.Error.empty())
+            throw EPrinter(u"Print job not sent: " + sent.Error);
+        return 1;
+    }
+
+private:
+    void Clear()
+    {
+        if (FPrinter)
+            g_object_unref(FPrinter);
+        if (FSettings)
+            g_object_unref(FSettings);
+        if (FPage)
+            g_object_unref(FPage);
+        FPrinter = nullptr;
+        FSettings = nullptr;
+        FPage = nullptr;
+    }
+    GtkPrinter* FPrinter = nullptr;
+    GtkPrintSettings* FSettings = nullptr;
+    GtkPageSetup* FPage = nullptr;
+};
+
 // The desktop's print dialog on the library's own printing: the queue the
-// user picks, the page range and the copies.
+// user picks, the page range and the copies; the job goes to that queue
+// through GTK, so that its own printers ("Print to File") print too.
 class TGtkPrintDialog : public TPrintDialog {
 public:
     bool Execute() override
     {
         GtkWidget* dlg = gtk_print_unix_dialog_new(nullptr, nullptr);
         auto* ud = GTK_PRINT_UNIX_DIALOG(dlg);
+        // The job is a PDF: "Print to File" offers that format.
         gtk_print_unix_dialog_set_manual_capabilities(ud, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET
-            | GTK_PRINT_CAPABILITY_COPIES));
+            | GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_GENERATE_PDF));
         GtkPrintSettings* start = gtk_print_settings_new();
         gtk_print_settings_set_n_copies(start, std::max(Copies, 1));
         if (!PrinterName.empty())
@@ -936,10 +1029,14 @@ public:
         gtk_print_unix_dialog_set_settings(ud, start);
         g_object_unref(start);
         const bool ok = gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK;
+        Service = nullptr;
         if (ok) {
-            if (GtkPrinter* p = gtk_print_unix_dialog_get_selected_printer(ud))
-                PrinterName = U16(gtk_printer_get_name(p));
             GtkPrintSettings* st = gtk_print_unix_dialog_get_settings(ud);
+            if (GtkPrinter* p = gtk_print_unix_dialog_get_selected_printer(ud)) {
+                PrinterName = U16(gtk_printer_get_name(p));
+                FChosen.Set(p, st, gtk_print_unix_dialog_get_page_setup(ud));
+                Service = &FChosen;
+            }
             Copies = std::max(gtk_print_settings_get_n_copies(st), 1);
             PrintRange = TPrintRange::prAllPages;
             if (gtk_print_settings_get_print_pages(st) == GTK_PRINT_PAGES_RANGES) {
@@ -959,6 +1056,9 @@ public:
         gtk_widget_destroy(dlg);
         return ok;
     }
+
+private:
+    TGtkChosenPrinter FChosen;
 };
 
 class TGtkHost : public IWindowHost {
@@ -1759,7 +1859,10 @@ void TGtkHost::RunModal(IHostWindow& Window)
         &w);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const gulong hidden = g_signal_connect_swapped(w.FTop, "hide", G_CALLBACK(g_main_loop_quit), loop);
-    w.SetVisible(true);
+    // A window already shown keeps its children as they are (showing it
+    // again would show the hidden ones too).
+    if (!gtk_widget_get_visible(w.FTop))
+        w.SetVisible(true);
     gtk_window_present(top);
     if (gtk_widget_get_visible(w.FTop))
         g_main_loop_run(loop);
