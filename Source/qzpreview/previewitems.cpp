@@ -158,12 +158,15 @@ void TQzPreviewItemPrevious::OnClick(TElement*, plat::TMouseButton, plat::TShift
 plat::String TQzPreviewPageNum::Render()
 {
     Id = u"pagenum";
+    // The texts carry their fill themselves: the toolbar's sheet gives every
+    // svg "fill: none", which beats the svg's own fill attribute and would
+    // leave the numbers unpainted.
     return u"<div id=\"pagenum\" class=\"ecbutton\" style=\"min-width:18px;min-height:16px;font-size:12px;"
            u"display:inline-block;position:relative;\"><svg width=\"16\" height=\"16\" "
            u"style=\"position:absolute;top:8px;overflow:visible\" fill=\"highlight\"><line x1=\"0\" y1=\"5\" x2=\"18\" y2=\"5\" "
            u"stroke=\"highlight\" stroke-opacity=\"0.5\"/><text id=\"page\" x=\"9\" y=\"2\" "
-           u"text-anchor=\"middle\">1</text><text id=\"pagecount\" x=\"9\" y=\"16\" "
-           u"text-anchor=\"middle\">298</text></svg></div>";
+           u"text-anchor=\"middle\" fill=\"highlight\">1</text><text id=\"pagecount\" x=\"9\" y=\"16\" "
+           u"text-anchor=\"middle\" fill=\"highlight\">298</text></svg></div>";
 }
 
 plat::String TQzPreviewItemNext::Render()

@@ -136,6 +136,31 @@ TEST(PreviewItems, EachButtonRendersItselfAndCallsItsOperation)
     }
 }
 
+// The page number's two texts are painted: the toolbar's sheet leaves an
+// svg unfilled, so a text that only inherits its fill stays invisible and
+// the button shows its line alone.
+TEST(PreviewItems, ThePageNumberShowsItsNumbers)
+{
+    TToolbarFixture f;
+    TQzPanel* panel = f.Bar.Window()->Panel();
+    ASSERT_NE(panel, nullptr);
+    TElement* num = ById(f.Bar.Document(), u"pagenum");
+    ASSERT_NE(num, nullptr);
+    panel->Window()->Update();
+    const plat::TBitmap32& b = static_cast<plat::THeadlessWindow&>(*panel->Window()).BackBuffer();
+    const plat::TRectF r = num->GetBoundingClientRect();
+    // The svg stands 8 px below the button's top, its line 5 px into it;
+    // the numbers reach above and below that row.
+    const int line = int(r.Top) + 13;
+    const uint32_t ground = b.Pixel(int(r.Left) + 1, int(r.Top) + 1);
+    int inked = 0;
+    for (int y = int(r.Top) - 4; y < int(r.Top) + 30 && y < b.Height(); ++y)
+        for (int x = int(r.Left); x < int(r.Right) + 4 && x < b.Width(); ++x)
+            if (y >= 0 && x >= 0 && (y < line - 1 || y > line + 1) && b.Pixel(x, y) != ground)
+                ++inked;
+    EXPECT_GT(inked, 20);
+}
+
 TEST(PreviewItems, TheListsSetZoomMergingAndTheSaveFormat)
 {
     TToolbarFixture f;
