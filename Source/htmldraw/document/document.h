@@ -1169,9 +1169,12 @@ private:
         // The indexes were not stale: numbering the subtree makes them hold.
         bool IndexesHeld = false;
         // The run's first child and the block's children from it on at the
-        // beginning (those taken away since are never read).
+        // beginning (those taken away since are never read), and of the
+        // first few the bottom margin that meets the box below (NaN: one
+        // that may meet it otherwise; minus infinity: a text).
         TElement* First = nullptr;
         std::vector<TElement*> Children;
+        std::vector<float> EndMargins;
     } FSubtreeEdit;
     // The texts edited since the last layout (nil entries stand for more
     // than the list holds), and the tree edits they account for.

@@ -27,6 +27,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmlpars/tree/treeedits.h"
 
@@ -527,13 +528,44 @@ bool OutOfFlowBoxesStay(
     return true;
 }
 
+// A text of blank space that collapses between blocks: the last box pass
+// left its blocks out of the flow's chain, or made none (blank space a box
+// pass gives nothing of, and one new since, which would add nothing).
+bool LeftOutOfTheChain(TElement& Text)
+{
+    auto* t = dynamic_cast<TTextElement*>(&Text);
+    if (!t || t->Content().find_first_not_of(u" \t\n\r\f") != plat::String::npos)
+        return false;
+    if (Text.LineBlocks.Count() == 0)
+        return t->WhiteSpace() == wsNormal || t->WhiteSpace() == wsNowrap;
+    for (int i = 0; i < Text.LineBlocks.Count(); ++i)
+        if (!Text.LineBlocks[i]->Has(trfHidden))
+            return false;
+    return true;
+}
+
+// A styled box of no display, without blocks (a script).
+bool ShowsNothing(TElement& E)
+{
+    TBaseElementStyle* s = E.IsText() ? nullptr : E.BaseStyle();
+    return s && s->Display() == dsNone && E.LineBlocks.Count() == 0;
+}
+
+// A block whose bottom margin alone meets the box below it: laid out, of
+// inline content, not collapsing through.
+bool PlainRunBlock(TElement& E)
+{
+    return E.SelfFlow && E.LineBlocks.Count() == 1 && E.InnerHeight > 0 && E.MarginTop >= 0 && E.MarginBottom >= 0
+        && !E.CollapsesThrough() && HoldsOnlyInlineLines(E);
+}
+
 // A block's line and the width it gives its flow, as line placement makes
 // them, with its box laid out at the line's place: a plain block of inline
 // content, alone on its line, no float beside it, its margins not negative
 // (so collapsed with the one above as CollapseTopMargin says). The flows
 // above stand at the line of the box that holds Flow's owner.
 bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLineInfo& Template,
-    const plat::TRectF& Content, float Width)
+    const plat::TRectF& Content, float Width, bool KeepPlace)
 {
     TElement& owner = *F.Owner;
     if (!PlacedByItsContent(E) || !SizedByItsFlow(E) || E.FContainer != &owner || E.LineBlocks[0] != &B)
@@ -550,7 +582,7 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
     line = Template;
     line.FirstBox = &B;
     line.IsBlock = true;
-    if (Line > 0) {
+    if (!KeepPlace) {
         // Where the line above ends (NextLine), up by the collapsed margin.
         const TQzLineInfo& above = F.Lines[size_t(Line) - 1];
         F.Line = Line;
@@ -558,8 +590,8 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
         line.Lift = E.CollapseTopMargin(F, E.MarginTop);
         line.Y = F.CurY - line.Lift;
     } else {
-        // The first line's margin joins the owner's: the run's first block
-        // keeps it (checked by the caller).
+        // The run's first block, below the lines as they were: its margin
+        // meets the same one above (its own is checked by the caller).
         line.Y = keptY;
         line.Lift = keptLift;
     }
@@ -578,8 +610,7 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
     // As wide as the block that was there, its content as far to each side
     // (so the flow's content reaches as far as it did).
     const plat::TRectF& content = E.SelfFlow->ContentRect;
-    return E.InnerHeight > 0 && E.MarginTop >= 0 && E.MarginBottom >= 0 && !E.CollapsesThrough()
-        && HoldsOnlyInlineLines(E) && content.Bottom == E.CalcHeight() && content.Left == Content.Left
+    return PlainRunBlock(E) && content.Bottom == E.CalcHeight() && content.Left == Content.Left
         && content.Right == Content.Right && B.XSize() == Width && NoFloatBeside(owner, line.Y, line.Y + E.CalcHeight());
 }
 
@@ -592,7 +623,7 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
 // it are those that followed it before. False where any of it is other, or
 // a line formed anew at an old place is not the one that stands there: the
 // box is then laid out whole.
-bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old)
+bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins)
 {
     TFlow& F = *Box.SelfFlow;
     if (Old.empty() || Old[0] != &First || First.Parent() != &Box || !Box.GetAttribute(u"align").empty()
@@ -609,34 +640,50 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     // the whole layout of the box makes.
     // Each child that follows still has its box of the last layout in the
     // flow (an address freed and taken again by a new box has none), or is
-    // a blank text the box pass kept out of it.
+    // a blank text the box pass kept out of it, or shows nothing.
     TElement* after = nullptr;
     for (size_t k = oldEnd; k < Old.size(); ++k) {
         TElement* e = Old[k];
+        if (ShowsNothing(*e))
+            continue;
         if (!e->IsText()) {
             if (BlockLineOf(*e, F) < 0)
                 return false;
             after = after ? after : e;
             continue;
         }
-        if (e->LineBlocks.Count() == 0)
+        if (!LeftOutOfTheChain(*e))
             return false;
-        for (int i = 0; i < e->LineBlocks.Count(); ++i)
-            if (!e->LineBlocks[i]->Has(trfHidden))
-                return false;
     }
     if (!after || now.empty() || now[0] != &First)
         return false;
     const int a = BlockLineOf(First, F), s = BlockLineOf(*after, F);
     if (a < 0 || s <= a)
         return false;
+    // Nothing came before First: the box before it is the one on the line
+    // above (a new one has no line), with blank texts of the last layout
+    // between.
+    for (TQzNode* n = First.PreviousSibling();; n = n->PreviousSibling()) {
+        TElement* e = ElementCast(n);
+        if (e && ShowsNothing(*e))
+            continue;
+        if (!n || (e && !e->IsText())) {
+            if (e ? BlockLineOf(*e, F) != a - 1 : a != 0)
+                return false;
+            break;
+        }
+        if (!e)
+            continue;
+        if (!LeftOutOfTheChain(*e))
+            return false;
+    }
     for (int i = a; i < s; ++i) {
         const TQzLineInfo& l = F.Lines[size_t(i)];
         if (!l.IsBlock || l.TopMargin != 0 || l.BottomMargin != 0)
             return false;
     }
-    // The run now: blocks, and blank texts whose box pass kept them out of
-    // the chain (a new text has had none).
+    // The run now: blocks, and blank texts the last box pass left out of
+    // the chain.
     std::vector<TElement*> run;
     for (size_t k = 0; k < newEnd; ++k) {
         TElement* e = now[k];
@@ -644,13 +691,18 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             run.push_back(e);
             continue;
         }
-        if (std::find(Old.begin(), Old.begin() + std::ptrdiff_t(oldEnd), e) == Old.begin() + std::ptrdiff_t(oldEnd)
-            || e->LineBlocks.Count() == 0)
+        if (!LeftOutOfTheChain(*e))
             return false;
-        for (int i = 0; i < e->LineBlocks.Count(); ++i)
-            if (!e->LineBlocks[i]->Has(trfHidden))
-                return false;
     }
+    // The bottom margin the run's last block met the box below with.
+    float endMargin = std::nanf("");
+    for (size_t k = oldEnd; k-- > 0 && k < EndMargins.size();)
+        if (EndMargins[k] != -std::numeric_limits<float>::infinity()) {
+            endMargin = EndMargins[k];
+            break;
+        }
+    if (oldEnd > EndMargins.size() || std::isnan(endMargin))
+        return false;
     // The first block's line as placement made it, from its box as it was.
     TQzLineBlock& firstBlock = *First.LineBlocks[0];
     const TQzLineInfo kept = F.Lines[size_t(a)];
@@ -716,21 +768,18 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             return false;
         b.Left = left;
         b.Flags = flags;
-        if (!PlaceRunBlock(F, at, e, b, kept, firstContent, width))
-            return false;
-        if (k == 0 && (e.MarginTop != marginTop || F.Lines[size_t(a)].Y != kept.Y || F.Lines[size_t(a)].Lift != kept.Lift))
+        if (!PlaceRunBlock(F, at, e, b, kept, firstContent, width, k == 0) || (k == 0 && e.MarginTop != marginTop))
             return false;
         if (std::max(WidthInFlow(e, 0), WidthInFlow(e, e.ContentWidth)) > F.ContentWidth)
             return false;
         prev = &b;
     }
-    // The line after the run starts where the run ends, up by a margin
-    // collapsed as before (the blocks that meet it may be others).
+    // The line after the run keeps the margin its box collapsed with the
+    // one above: the run's last block meets it with the margin the last
+    // one did.
     const int next = s + delta;
     const TQzLineInfo& last = F.Lines[size_t(next) - 1];
-    F.Line = next;
-    F.CurY = last.Y + (last.Height + last.BottomMargin);
-    if (after->MarginTop < 0 || after->CollapseTopMargin(F, after->MarginTop) != F.Lines[size_t(next)].Lift)
+    if (run.back()->MarginBottom != endMargin)
         return false;
     F.Line = line >= s ? line + delta : line;
     F.CurY = curY;
@@ -806,6 +855,14 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First)
         for (int i = 0; i < Block->Count(); ++i)
             if (TElement* e = ElementCast(Block->GetNode(i)); e && (e == First || !FSubtreeEdit.Children.empty()))
                 FSubtreeEdit.Children.push_back(e);
+        // A run ends within the first few (a block split in two, two joined).
+        constexpr size_t kEnds = 4;
+        for (size_t k = 0; k < std::min(kEnds, FSubtreeEdit.Children.size()); ++k) {
+            TElement& e = *FSubtreeEdit.Children[k];
+            FSubtreeEdit.EndMargins.push_back(e.IsText()   ? -std::numeric_limits<float>::infinity()
+                    : PlainRunBlock(e) ? e.MarginBottom
+                                       : std::nanf(""));
+        }
     }
     return true;
 }
@@ -984,7 +1041,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                     break;
             }
             if (run) {
-                if (!LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children))
+                if (!LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins))
                     return false;
                 p->ContentHeight = p->SelfFlow->Bottom;
                 PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
