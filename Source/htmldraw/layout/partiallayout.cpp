@@ -1011,7 +1011,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         b.Top = top;
         b.Line = line;
         b.Flags = flags;
-        const int32_t measured = WidthInFlow(*p, p->ContentWidth);
+        int32_t measured = WidthInFlow(*p, p->ContentWidth);
         {
             // Margins of blocks inside that meet the block's look at the
             // lines above it in the flows on the way up: each flow stands
@@ -1040,12 +1040,24 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 if (a == this)
                     break;
             }
-            if (run) {
-                if (!LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins))
-                    return false;
+            if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins)) {
                 p->ContentHeight = p->SelfFlow->Bottom;
                 PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
             } else {
+                // A run that cannot be laid out alone (what follows it may be
+                // a box its place does not give again) is laid out with its
+                // whole block: the box pass and the lines of the block's flow
+                // are made anew, whatever the run left of them.
+                if (run) {
+                    p->CalcBoxes(nullptr);
+                    if (p->LineBlocks.Count() != 1 || p->LineBlocks[0] != &b)
+                        return false;
+                    b.Left = left;
+                    b.Top = top;
+                    b.Line = line;
+                    b.Flags = flags;
+                    measured = WidthInFlow(*p, p->ContentWidth);
+                }
                 p->BeforeCalcLayout();
                 p->OffsetRects(b.Left - p->FOuterRect.Left, b.Top - p->FOuterRect.Top);
                 p->CalcLayout();

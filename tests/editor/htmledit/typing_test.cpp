@@ -756,8 +756,8 @@ std::string FreshView(const plat::String& Html, int W, int H, bool Scrolls)
 // paragraph and the new one alone and moves what follows: the page looks,
 // measures and scrolls as a fresh one with the same markup, before and
 // after the undo, which gives the markup back byte for byte. A paragraph
-// that ends the body gives its margin to the body's end: the page is laid
-// out whole there.
+// that ends the body gives its margin to the body's end: the body is laid
+// out whole there, as before.
 TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
 {
     const plat::String css = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } h2 { margin: 20px 0 }"
@@ -771,7 +771,7 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         plat::String Body;
         const char16_t* Text;
         int32_t Pos; // 0: at the text's end
-        bool Partial;
+        bool Partial; // laid out without a whole layout of the page
         // The view stays at the page's top: its scroll range is compared.
         bool AtTop = false;
     } cases[] = {
@@ -785,7 +785,7 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         { "in a heading", u"<h2>title words</h2><p>one</p><p>last</p>" + longPage, u"title", 3, true },
         { "at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 0, true, true },
         { "in the middle at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 4, true, true },
-        { "at the end of the body's last paragraph", longPage + u"<p>one</p><p>last</p>", u"last", 0, false },
+        { "at the end of the body's last paragraph", longPage + u"<p>one</p><p>last</p>", u"last", 0, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
