@@ -231,11 +231,22 @@ struct TBodyPage : qzbench::TEditorHost {
     TElement* Para = nullptr;
     TTextElement* Text = nullptr;
 
-    explicit TBodyPage(size_t Bytes)
-        : TEditorHost(plat::UTF8ToString(WithBodyParagraph(benchdoc::MakeDocument(Bytes))))
+    explicit TBodyPage(size_t Bytes, bool Plain = false)
+        : TEditorHost(plat::UTF8ToString(WithBodyParagraph(Plain ? PlainDocument(Bytes) : benchdoc::MakeDocument(Bytes))))
     {
         FindPara();
         static_cast<plat::THeadlessWindow*>(Ed->Window())->Update();
+    }
+    // A page of the body's own paragraphs alone, of about Bytes.
+    static std::string PlainDocument(size_t Bytes)
+    {
+        std::string doc = "<!DOCTYPE html>\n<html><head><style>body { margin: 0; font: 14px/1.4 sans-serif }"
+                          "</style></head><body>\n";
+        for (int i = 0; doc.size() < Bytes; ++i)
+            doc += "<p>Paragraph " + std::to_string(i) + " of the page, lorem ipsum dolor sit amet, consectetur "
+                + "adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p>\n"
+                + (i % 50 == 0 ? "<div class=\"post\">An article here.</div>\n" : "");
+        return doc + "</body></html>\n";
     }
     static std::string WithBodyParagraph(std::string Doc)
     {
@@ -258,20 +269,21 @@ struct TBodyPage : qzbench::TEditorHost {
     }
 };
 
-TBodyPage& BodyPage(int MB)
+// Plain: a page of the body's paragraphs alone (others: the generated page).
+TBodyPage& BodyPage(int MB, bool Plain)
 {
-    static auto* pages = new std::map<int, std::unique_ptr<TBodyPage>>;
-    auto& p = (*pages)[MB];
+    static auto* pages = new std::map<std::pair<int, bool>, std::unique_ptr<TBodyPage>>;
+    auto& p = (*pages)[{ MB, Plain }];
     if (!p)
-        p = std::make_unique<TBodyPage>(size_t(MB) << 20);
+        p = std::make_unique<TBodyPage>(size_t(MB) << 20, Plain);
     return *p;
 }
 
 // Enter in the body's paragraph (at its end, or in its middle) to the
 // painted frame; the undo is not timed.
-void BodyEnter(benchmark::State& State, bool AtEnd)
+void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false)
 {
-    TBodyPage& p = BodyPage(int(State.range(0)));
+    TBodyPage& p = BodyPage(int(State.range(0)), Plain);
     auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
     const uint64_t partial = p.Ed->Document()->PartialLayouts;
     for (auto _ : State) {
@@ -294,6 +306,12 @@ BENCHMARK(BM_BodyEnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::k
 
 void BM_BodyEnterInParagraph(benchmark::State& State) { BodyEnter(State, false); }
 BENCHMARK(BM_BodyEnterInParagraph)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_PlainBodyEnterAtParagraphEnd(benchmark::State& State) { BodyEnter(State, true, true); }
+BENCHMARK(BM_PlainBodyEnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_PlainBodyEnterInParagraph(benchmark::State& State) { BodyEnter(State, false, true); }
+BENCHMARK(BM_PlainBodyEnterInParagraph)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
