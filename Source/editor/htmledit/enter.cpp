@@ -176,8 +176,10 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
         return nullptr;
     }
     // Every change from here on lies inside the container: on a large page
-    // its subtree alone is styled and laid out again.
-    const bool begun = container && FDoc->BeginSubtreeEdit(container);
+    // its subtree alone is styled and laid out again, and of the body (the
+    // page) the block and the one that comes after it.
+    const bool begun
+        = container && FDoc->BeginSubtreeEdit(container, container == FDoc->Body() ? block : nullptr);
     TElement* point = fCurrent;
     bool after = false;
     if (fCurrent->IsText() && !fCurrent->IsLineBreak()) {

@@ -544,7 +544,13 @@ public:
     // the beginning; elsewhere (or where the block's new content reaches
     // outside it) the whole tree is laid out, as Recalc does. The beginning
     // says whether the block's subtree may be all there is to lay out.
-    bool BeginSubtreeEdit(TElement* Block);
+    // First (a child of Block) says that the edits lie in a run of Block's
+    // children from First on, First kept: a block added after it or taken
+    // away, First's own content changed. Only that run is laid out again,
+    // and what follows it moves (a page's body, whose whole layout is the
+    // page's); where that cannot give a whole layout's boxes, the block is
+    // laid out whole.
+    bool BeginSubtreeEdit(TElement* Block, TElement* First = nullptr);
     void FinishSubtreeEdit(TElement* Block);
     // The count of tree edits the last layout is stamped with is the
     // process's: the edits of another page (a list shown over this one)
@@ -1162,6 +1168,13 @@ private:
         bool Finishing = false;
         // The indexes were not stale: numbering the subtree makes them hold.
         bool IndexesHeld = false;
+        // The run's first child and the block's children from it on at the
+        // beginning (those taken away since are never read), and of the
+        // first few the bottom margin that meets the box below (NaN: one
+        // that may meet it otherwise; minus infinity: a text).
+        TElement* First = nullptr;
+        std::vector<TElement*> Children;
+        std::vector<float> EndMargins;
     } FSubtreeEdit;
     // The texts edited since the last layout (nil entries stand for more
     // than the list holds), and the tree edits they account for.

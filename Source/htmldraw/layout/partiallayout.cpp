@@ -27,6 +27,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmlpars/tree/treeedits.h"
 
@@ -157,15 +158,16 @@ int32_t WidthInFlow(TElement& E, float ContentWidth)
     return PixelsToInt(std::ceil(ContentWidth + E.InnerDeltaX() + E.OuterDeltaX()));
 }
 
-// The widest of F's lines but the block line Skip, as line placement
-// measures them: False where a block line's box is one whose measure before
-// its layout may be other than nothing.
-bool MeasureOtherLines(TFlow& F, int Skip, int32_t& Width)
+// The widest of F's lines but the block lines from Skip to SkipEnd (Skip
+// alone when SkipEnd is not past it), as line placement measures them:
+// False where a block line's box is one whose measure before its layout
+// may be other than nothing.
+bool MeasureOtherLines(TFlow& F, int Skip, int32_t& Width, int SkipEnd = -1)
 {
     int32_t w = F.TextIndent;
     for (int i = 0; i < F.LineCount(); ++i) {
         const TQzLineInfo& l = F.Lines[size_t(i)];
-        if (i == Skip)
+        if (i == Skip || (i > Skip && i < SkipEnd))
             continue;
         if (!l.IsBlock) {
             w = std::max(w, l.Width);
@@ -299,9 +301,12 @@ float PlaceAt(TFlow& F, int Index, TElement& E, float Y)
 // are formed for the heights as they were, and must give the lines as
 // they stand. False where they do not, or a line is one this cannot
 // place again: the flow is then left half moved for a whole layout.
-bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt)
+// With OldY, line At is a new one, already placed, and OldY and OldAt are
+// the place and height of the line that stood before the lines below.
+bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = std::nanf(""))
 {
-    if (OldAt == NewAt)
+    const bool moved = !std::isnan(OldY);
+    if (OldAt == NewAt && !moved)
         return true;
     std::vector<TQzLineInfo>& lines = F.Lines;
     const int last = F.LineCount() - 1;
@@ -319,7 +324,7 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt)
         reach = std::max({ reach, l.Y + l.Height + l.BottomMargin, l.Y + (l.Height + l.BottomMargin) });
     }
     float oldReach = reach, newReach = reach;
-    float oldY = lines[size_t(At)].Y, newY = oldY, oldH = OldAt, newH = NewAt;
+    float oldY = moved ? OldY : lines[size_t(At)].Y, newY = lines[size_t(At)].Y, oldH = OldAt, newH = NewAt;
     const float oldCurY = F.CurY;
     for (int i = At;; ++i) {
         TQzLineInfo& l = lines[size_t(i)];
@@ -337,7 +342,7 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt)
             oldFinal = oldH - given;
             newFinal = newH - given;
         }
-        if (oldFinal != l.Height || oldY != l.Y)
+        if ((i != At || !moved) && (oldFinal != l.Height || oldY != l.Y))
             return false;
         l.Y = newY;
         l.Height = newFinal;
@@ -523,6 +528,269 @@ bool OutOfFlowBoxesStay(
     return true;
 }
 
+// A text of blank space that collapses between blocks: the last box pass
+// left its blocks out of the flow's chain, or made none (blank space a box
+// pass gives nothing of, and one new since, which would add nothing).
+bool LeftOutOfTheChain(TElement& Text)
+{
+    auto* t = dynamic_cast<TTextElement*>(&Text);
+    if (!t || t->Content().find_first_not_of(u" \t\n\r\f") != plat::String::npos)
+        return false;
+    if (Text.LineBlocks.Count() == 0)
+        return t->WhiteSpace() == wsNormal || t->WhiteSpace() == wsNowrap;
+    for (int i = 0; i < Text.LineBlocks.Count(); ++i)
+        if (!Text.LineBlocks[i]->Has(trfHidden))
+            return false;
+    return true;
+}
+
+// A styled box of no display, without blocks (a script).
+bool ShowsNothing(TElement& E)
+{
+    TBaseElementStyle* s = E.IsText() ? nullptr : E.BaseStyle();
+    return s && s->Display() == dsNone && E.LineBlocks.Count() == 0;
+}
+
+// A block whose bottom margin alone meets the box below it: laid out, of
+// inline content, not collapsing through.
+bool PlainRunBlock(TElement& E)
+{
+    return E.SelfFlow && E.LineBlocks.Count() == 1 && E.InnerHeight > 0 && E.MarginTop >= 0 && E.MarginBottom >= 0
+        && !E.CollapsesThrough() && HoldsOnlyInlineLines(E);
+}
+
+// A block's line and the width it gives its flow, as line placement makes
+// them, with its box laid out at the line's place: a plain block of inline
+// content, alone on its line, no float beside it, its margins not negative
+// (so collapsed with the one above as CollapseTopMargin says). The flows
+// above stand at the line of the box that holds Flow's owner.
+bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLineInfo& Template,
+    const plat::TRectF& Content, float Width, bool KeepPlace)
+{
+    TElement& owner = *F.Owner;
+    if (!PlacedByItsContent(E) || !SizedByItsFlow(E) || E.FContainer != &owner || E.LineBlocks[0] != &B)
+        return false;
+    E.BeforeCalcLayout();
+    // Auto side margins or a table align their line otherwise.
+    TElementStyle* s = E.Style();
+    if (E.MarginTop < 0 || E.MarginBottom < 0 || E.Tag() == u"table"
+        || ((s->Present(cspMarginLeft) || s->Present(cspMargin))
+            && (s->MarginLeft().GetAuto() || s->MarginRight().GetAuto())))
+        return false;
+    TQzLineInfo& line = F.Lines[size_t(Line)];
+    const float keptY = line.Y, keptLift = line.Lift;
+    line = Template;
+    line.FirstBox = &B;
+    line.IsBlock = true;
+    if (!KeepPlace) {
+        // Where the line above ends (NextLine), up by the collapsed margin.
+        const TQzLineInfo& above = F.Lines[size_t(Line) - 1];
+        F.Line = Line;
+        F.CurY = above.Y + (above.Height + above.BottomMargin);
+        line.Lift = E.CollapseTopMargin(F, E.MarginTop);
+        line.Y = F.CurY - line.Lift;
+    } else {
+        // The run's first block, below the lines as they were: its margin
+        // meets the same one above (its own is checked by the caller).
+        line.Y = keptY;
+        line.Lift = keptLift;
+    }
+    B.Line = Line;
+    B.Top = line.Y;
+    F.Line = Line;
+    F.CurY = line.Y;
+    E.OffsetRects(B.Left - E.FOuterRect.Left, line.Y - E.FOuterRect.Top);
+    E.CalcLayout();
+    const plat::TRectF br = E.BorderRect();
+    line.Height = (br.Bottom - br.Top) + E.MarginTop + std::max(0.0f, E.MarginBottom);
+    B.SetXSize(E.CalcWidth());
+    B.SetYSize(E.CalcHeight());
+    line.Width = PixelsToInt(std::ceil(B.LogicalWidth));
+    E.PositionBox(&F);
+    // As wide as the block that was there, its content as far to each side
+    // (so the flow's content reaches as far as it did).
+    const plat::TRectF& content = E.SelfFlow->ContentRect;
+    return PlainRunBlock(E) && content.Bottom == E.CalcHeight() && content.Left == Content.Left
+        && content.Right == Content.Right && B.XSize() == Width && NoFloatBeside(owner, line.Y, line.Y + E.CalcHeight());
+}
+
+// The lines of Box's run of children from First on (Old: its children from
+// First on as the edit began; those taken away since may be gone and are
+// not read) are laid out again where the run stands, each a block line of
+// its own, and the lines below are placed again as PlaceLinesBelow places
+// them. Box's flow is one of block lines around the run, each of a plain
+// block of inline content; the run's end is where the children that follow
+// it are those that followed it before. False where any of it is other, or
+// a line formed anew at an old place is not the one that stands there: the
+// box is then laid out whole.
+bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins)
+{
+    TFlow& F = *Box.SelfFlow;
+    if (Old.empty() || Old[0] != &First || First.Parent() != &Box || !Box.GetAttribute(u"align").empty()
+        || Box.Tag() == u"center" || Box.Style()->Display() != dsBlock)
+        return false;
+    std::vector<TElement*> now;
+    for (int i = 0; i < Box.Count(); ++i)
+        if (TElement* e = ElementCast(Box.GetNode(i)); e && (e == &First || !now.empty()))
+            now.push_back(e);
+    size_t oldEnd = Old.size(), newEnd = now.size();
+    while (oldEnd > 1 && newEnd > 1 && Old[oldEnd - 1] == now[newEnd - 1])
+        --oldEnd, --newEnd;
+    // A run that ends the box gives its last margin to the box's end, which
+    // the whole layout of the box makes.
+    // Each child that follows still has its box of the last layout in the
+    // flow (an address freed and taken again by a new box has none), or is
+    // a blank text the box pass kept out of it, or shows nothing.
+    TElement* after = nullptr;
+    for (size_t k = oldEnd; k < Old.size(); ++k) {
+        TElement* e = Old[k];
+        if (ShowsNothing(*e))
+            continue;
+        if (!e->IsText()) {
+            if (BlockLineOf(*e, F) < 0)
+                return false;
+            after = after ? after : e;
+            continue;
+        }
+        if (!LeftOutOfTheChain(*e))
+            return false;
+    }
+    if (!after || now.empty() || now[0] != &First)
+        return false;
+    const int a = BlockLineOf(First, F), s = BlockLineOf(*after, F);
+    if (a < 0 || s <= a)
+        return false;
+    // Nothing came before First: the box before it is the one on the line
+    // above (a new one has no line), with blank texts of the last layout
+    // between.
+    for (TQzNode* n = First.PreviousSibling();; n = n->PreviousSibling()) {
+        TElement* e = ElementCast(n);
+        if (e && ShowsNothing(*e))
+            continue;
+        if (!n || (e && !e->IsText())) {
+            if (e ? BlockLineOf(*e, F) != a - 1 : a != 0)
+                return false;
+            break;
+        }
+        if (!e)
+            continue;
+        if (!LeftOutOfTheChain(*e))
+            return false;
+    }
+    for (int i = a; i < s; ++i) {
+        const TQzLineInfo& l = F.Lines[size_t(i)];
+        if (!l.IsBlock || l.TopMargin != 0 || l.BottomMargin != 0)
+            return false;
+    }
+    // The run now: blocks, and blank texts the last box pass left out of
+    // the chain.
+    std::vector<TElement*> run;
+    for (size_t k = 0; k < newEnd; ++k) {
+        TElement* e = now[k];
+        if (!e->IsText()) {
+            run.push_back(e);
+            continue;
+        }
+        if (!LeftOutOfTheChain(*e))
+            return false;
+    }
+    // The bottom margin the run's last block met the box below with.
+    float endMargin = std::nanf("");
+    for (size_t k = oldEnd; k-- > 0 && k < EndMargins.size();)
+        if (EndMargins[k] != -std::numeric_limits<float>::infinity()) {
+            endMargin = EndMargins[k];
+            break;
+        }
+    if (oldEnd > EndMargins.size() || std::isnan(endMargin))
+        return false;
+    // The first block's line as placement made it, from its box as it was.
+    TQzLineBlock& firstBlock = *First.LineBlocks[0];
+    const TQzLineInfo kept = F.Lines[size_t(a)];
+    {
+        const plat::TRectF br = First.BorderRect();
+        if (kept.Height != (br.Bottom - br.Top) + First.MarginTop + std::max(0.0f, First.MarginBottom)
+            || kept.Width != PixelsToInt(std::ceil(firstBlock.LogicalWidth)) || kept.Align != thLeft
+            || kept.LeftOffset != 0 || firstBlock.Top != kept.Y)
+            return false;
+    }
+    // The flow's width stays where the widest line is one outside the run
+    // and none of the run is wider.
+    int32_t others = 0;
+    if (!MeasureOtherLines(F, a, others, s) || others != F.ContentWidth)
+        return false;
+    TQzLineBlock* const end = F.Lines[size_t(s)].FirstBox;
+    const float oldLastY = F.Lines[size_t(s) - 1].Y, oldLastHeight = F.Lines[size_t(s) - 1].Height;
+    const float marginTop = First.MarginTop, left = firstBlock.Left, width = firstBlock.XSize();
+    const plat::TRectF firstContent = First.SelfFlow ? First.SelfFlow->ContentRect : plat::TRectF {};
+    // Line placement grows the flow's content rectangle in the coordinates
+    // its owner's layout moves it from at the end: the run's blocks, as
+    // wide as the first and its content, leave it as it stands.
+    const plat::TRectF flowContent = F.ContentRect;
+    const auto flags = firstBlock.Flags;
+    const int line = F.Line;
+    const float curY = F.CurY;
+
+    // From here on a refusal leaves the flow for the whole layout to redo.
+    // The blocks between the first one's and the end leave the chain (those
+    // of boxes taken away left it with them).
+    for (TQzLineBlock* b = firstBlock.NextBlock(); b != end;) {
+        if (!b)
+            return false;
+        TQzLineBlock* next = b->NextBlock();
+        F.Unlink(b);
+        b = next;
+    }
+    const int delta = int(run.size()) - (s - a);
+    F.Lines.erase(F.Lines.begin() + a + 1, F.Lines.begin() + s);
+    F.Lines.insert(F.Lines.begin() + a + 1, run.size() - 1, kept);
+    for (TQzLineBlock* b = end; b; b = b->NextBlock()) {
+        b->Line += delta;
+        if (b == F.LastBlock)
+            break;
+    }
+    TQzLineBlock* prev = nullptr;
+    for (size_t k = 0; k < run.size(); ++k) {
+        TElement& e = *run[k];
+        const int at = a + int(k);
+        e.CalcBoxes(nullptr);
+        if (e.LineBlocks.Count() != 1)
+            return false;
+        TQzLineBlock& b = *e.LineBlocks[0];
+        if (k > 0) {
+            // A block of a box new to the flow joins the chain after the one
+            // before.
+            if (b.NextBlock() || b.PreviousBlock() || &b == F.FirstBlock)
+                return false;
+            TQzLineBlock* next = prev->NextBlock();
+            prev->SetNextBlock(&b);
+            b.SetNextBlock(next);
+        } else if (&b != &firstBlock)
+            return false;
+        b.Left = left;
+        b.Flags = flags;
+        if (!PlaceRunBlock(F, at, e, b, kept, firstContent, width, k == 0) || (k == 0 && e.MarginTop != marginTop))
+            return false;
+        if (std::max(WidthInFlow(e, 0), WidthInFlow(e, e.ContentWidth)) > F.ContentWidth)
+            return false;
+        prev = &b;
+    }
+    // The line after the run keeps the margin its box collapsed with the
+    // one above: the run's last block meets it with the margin the last
+    // one did.
+    const int next = s + delta;
+    const TQzLineInfo& last = F.Lines[size_t(next) - 1];
+    if (run.back()->MarginBottom != endMargin)
+        return false;
+    F.Line = line >= s ? line + delta : line;
+    F.CurY = curY;
+    const bool placed = PlaceLinesBelow(F, next - 1, oldLastHeight, last.Height, oldLastY);
+    // Its end follows the box's (the caller's).
+    const float bottom = F.ContentRect.Bottom;
+    F.ContentRect = flowContent;
+    F.ContentRect.Bottom = bottom;
+    return placed;
+}
+
 } // namespace
 
 bool TQzDocument::CanLayOutBlocks()
@@ -568,7 +836,7 @@ bool TQzDocument::LayOutEditedBlocks()
     return LayOutBlocks(blocks, content);
 }
 
-bool TQzDocument::BeginSubtreeEdit(TElement* Block)
+bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First)
 {
     FSubtreeEdit = {};
     // Only where the last layout is that of the tree as it stands is the
@@ -582,6 +850,20 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block)
     if (!(*FLaidOutFrom == LayoutInputs(Scene.ViewPort)))
         return false;
     FSubtreeEdit = { Block, Block->SelfFlow->ContentRect, false, !IndexesStale };
+    if (First && First->Parent() == Block) {
+        FSubtreeEdit.First = First;
+        for (int i = 0; i < Block->Count(); ++i)
+            if (TElement* e = ElementCast(Block->GetNode(i)); e && (e == First || !FSubtreeEdit.Children.empty()))
+                FSubtreeEdit.Children.push_back(e);
+        // A run ends within the first few (a block split in two, two joined).
+        constexpr size_t kEnds = 4;
+        for (size_t k = 0; k < std::min(kEnds, FSubtreeEdit.Children.size()); ++k) {
+            TElement& e = *FSubtreeEdit.Children[k];
+            FSubtreeEdit.EndMargins.push_back(e.IsText()   ? -std::numeric_limits<float>::infinity()
+                    : PlainRunBlock(e) ? e.MarginBottom
+                                       : std::nanf(""));
+        }
+    }
     return true;
 }
 
@@ -715,15 +997,21 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         // The block stays where its container's lines put it.
         const float left = b.Left, top = b.Top;
         const auto flags = b.Flags;
+        // A subtree edit of a run of the block's children lays out that run
+        // alone; the block's box follows its flow's new end.
+        const bool run = FSubtreeEdit.Finishing && FSubtreeEdit.First && p == FSubtreeEdit.Block;
+        if (run && p->ContentHeight != p->SelfFlow->Bottom)
+            return false;
 
-        p->CalcBoxes(nullptr);
+        if (!run)
+            p->CalcBoxes(nullptr);
         if (p->LineBlocks.Count() != 1 || p->LineBlocks[0] != &b)
             return false;
         b.Left = left;
         b.Top = top;
         b.Line = line;
         b.Flags = flags;
-        const int32_t measured = WidthInFlow(*p, p->ContentWidth);
+        int32_t measured = WidthInFlow(*p, p->ContentWidth);
         {
             // Margins of blocks inside that meet the block's look at the
             // lines above it in the flows on the way up: each flow stands
@@ -752,9 +1040,28 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 if (a == this)
                     break;
             }
-            p->BeforeCalcLayout();
-            p->OffsetRects(b.Left - p->FOuterRect.Left, b.Top - p->FOuterRect.Top);
-            p->CalcLayout();
+            if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins)) {
+                p->ContentHeight = p->SelfFlow->Bottom;
+                PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
+            } else {
+                // A run that cannot be laid out alone (what follows it may be
+                // a box its place does not give again) is laid out with its
+                // whole block: the box pass and the lines of the block's flow
+                // are made anew, whatever the run left of them.
+                if (run) {
+                    p->CalcBoxes(nullptr);
+                    if (p->LineBlocks.Count() != 1 || p->LineBlocks[0] != &b)
+                        return false;
+                    b.Left = left;
+                    b.Top = top;
+                    b.Line = line;
+                    b.Flags = flags;
+                    measured = WidthInFlow(*p, p->ContentWidth);
+                }
+                p->BeforeCalcLayout();
+                p->OffsetRects(b.Left - p->FOuterRect.Left, b.Top - p->FOuterRect.Top);
+                p->CalcLayout();
+            }
         }
         const plat::TRectF br = p->BorderRect();
         const float newLine = (br.Bottom - br.Top) + p->MarginTop + std::max(0.0f, p->MarginBottom);

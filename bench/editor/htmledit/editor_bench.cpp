@@ -223,6 +223,98 @@ void BM_EnterAtParagraphEnd(benchmark::State& State)
 }
 BENCHMARK(BM_EnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// The generated page with a paragraph of the body's own in its middle,
+// between two articles: what Enter there changes are children of the body.
+struct TBodyPage : qzbench::TEditorHost {
+    TElement* Para = nullptr;
+    TTextElement* Text = nullptr;
+
+    explicit TBodyPage(size_t Bytes, bool Plain = false)
+        : TEditorHost(plat::UTF8ToString(WithBodyParagraph(Plain ? PlainDocument(Bytes) : benchdoc::MakeDocument(Bytes))))
+    {
+        FindPara();
+        static_cast<plat::THeadlessWindow*>(Ed->Window())->Update();
+    }
+    // A page of the body's own paragraphs alone, of about Bytes.
+    static std::string PlainDocument(size_t Bytes)
+    {
+        std::string doc = "<!DOCTYPE html>\n<html><head><style>body { margin: 0; font: 14px/1.4 sans-serif }"
+                          "</style></head><body>\n";
+        for (int i = 0; doc.size() < Bytes; ++i)
+            doc += "<p>Paragraph " + std::to_string(i) + " of the page, lorem ipsum dolor sit amet, consectetur "
+                + "adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p>\n"
+                + (i % 50 == 0 ? "<div class=\"post\">An article here.</div>\n" : "");
+        return doc + "</body></html>\n";
+    }
+    static std::string WithBodyParagraph(std::string Doc)
+    {
+        const size_t at = Doc.find("<div class=", Doc.size() / 2);
+        if (at == std::string::npos)
+            throw plat::Exception(u"The page holds no article past its middle");
+        return Doc.insert(at, "<p id=bodypara>A paragraph of the body itself, long enough to wrap once or twice in "
+                              "the view: lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod.</p>\n");
+    }
+    void FindPara()
+    {
+        TElement* body = Ed->Document()->Body();
+        Para = nullptr;
+        for (int i = 0; body && i < body->Count() && !Para; ++i)
+            if (TElement* e = ElementCast(body->GetNode(i)); e && e->GetAttribute(u"id") == u"bodypara")
+                Para = e;
+        if (!Para || Para->Count() == 0 || !Para->GetNode(0)->Tag().empty())
+            throw plat::Exception(u"The page lost its body paragraph");
+        Text = static_cast<TTextElement*>(ElementCast(Para->GetNode(0)));
+    }
+};
+
+// Plain: a page of the body's paragraphs alone (others: the generated page).
+TBodyPage& BodyPage(int MB, bool Plain)
+{
+    static auto* pages = new std::map<std::pair<int, bool>, std::unique_ptr<TBodyPage>>;
+    auto& p = (*pages)[{ MB, Plain }];
+    if (!p)
+        p = std::make_unique<TBodyPage>(size_t(MB) << 20, Plain);
+    return *p;
+}
+
+// Enter in the body's paragraph (at its end, or in its middle) to the
+// painted frame; the undo is not timed.
+void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false)
+{
+    TBodyPage& p = BodyPage(int(State.range(0)), Plain);
+    auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
+    const uint64_t partial = p.Ed->Document()->PartialLayouts;
+    for (auto _ : State) {
+        State.PauseTiming();
+        p.Ed->CarettoElement(p.Text, AtEnd ? p.Text->LastChar() + 1 : p.Text->LastChar() / 2, true, false);
+        State.ResumeTiming();
+        win.KeyPress(13);
+        win.Update();
+        State.PauseTiming();
+        p.Ed->Undo();
+        p.FindPara();
+        win.Update();
+        State.ResumeTiming();
+    }
+    State.counters["partial"] = double(p.Ed->Document()->PartialLayouts - partial) / double(State.iterations());
+}
+
+void BM_BodyEnterAtParagraphEnd(benchmark::State& State) { BodyEnter(State, true); }
+BENCHMARK(BM_BodyEnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_BodyEnterInParagraph(benchmark::State& State) { BodyEnter(State, false); }
+BENCHMARK(BM_BodyEnterInParagraph)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_PlainBodyEnterAtParagraphEnd(benchmark::State& State) { BodyEnter(State, true, true); }
+BENCHMARK(BM_PlainBodyEnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_PlainBodyEnterInParagraph(benchmark::State& State) { BodyEnter(State, false, true); }
+BENCHMARK(BM_PlainBodyEnterInParagraph)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
 BENCHMARK_MAIN();
 
 namespace {

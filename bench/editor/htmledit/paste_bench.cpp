@@ -83,6 +83,39 @@ void BM_SelectAllDeleteUndo(benchmark::State& State)
 }
 BENCHMARK(BM_SelectAllDeleteUndo)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A copy of three paragraphs pasted into the middle of a paragraph of the
+// body's own, between two articles of the generated page at 1, 2 and 4 MB
+// (the undo not timed).
+void BM_PasteIntoBodyParagraph(benchmark::State& State)
+{
+    std::string page = benchdoc::MakeDocument(size_t(State.range(0)) << 20);
+    const size_t at = page.find("<div class=", page.size() / 2);
+    if (at == std::string::npos)
+        throw plat::Exception(u"The page holds no article past its middle");
+    page.insert(at, "<p id=bodypara>A paragraph of the body itself, before the paste and after it.</p>\n");
+    TEditorOn e(plat::UTF8ToString(page));
+    const plat::String html = CopiedFragment(3);
+    TElement* body = e.Ed->Document()->Body();
+    const uint64_t partial = e.Ed->Document()->PartialLayouts;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TElement* para = nullptr;
+        for (int i = 0; i < body->Count() && !para; ++i)
+            if (TElement* x = ElementCast(body->GetNode(i)); x && x->GetAttribute(u"id") == u"bodypara")
+                para = x;
+        if (!para)
+            throw plat::Exception(u"The page lost its body paragraph");
+        e.Ed->CarettoElement(ElementCast(para->GetNode(0)), 30, true, false);
+        State.ResumeTiming();
+        e.Ed->AddHTMLAtCursor(html);
+        State.PauseTiming();
+        e.Ed->Undo();
+        State.ResumeTiming();
+    }
+    State.counters["partial"] = double(e.Ed->Document()->PartialLayouts - partial) / double(State.iterations());
+}
+BENCHMARK(BM_PasteIntoBodyParagraph)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

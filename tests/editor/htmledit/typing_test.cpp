@@ -5,6 +5,7 @@
 #include "qz_test_data.h"
 #include "qzeditcore/editservices.h"
 #include "qztables/tableelement.h"
+#include "htmldraw/element/flow.h"
 #include "htmledit/edithelpers_p.h"
 
 namespace qz::test {
@@ -712,6 +713,103 @@ TEST(EditorEnter, InABoxOfBlocksTheBoxAloneIsLaidOutAgain)
         again.Show(before);
         again.Win().Update();
         EXPECT_EQ(PageLooks(f.Doc()), PageLooks(again.Doc()));
+    }
+}
+
+// The body's lines as line placement left them: place, height, collapsed
+// margin, width and the box each holds.
+std::string BodyFlowLines(TQzDocument& Doc)
+{
+    std::string out;
+    const TFlow& f = *Doc.Body()->SelfFlow;
+    for (const TQzLineInfo& l : f.Lines)
+        out += std::to_string(l.Y) + " " + std::to_string(l.Height) + " " + std::to_string(l.Lift) + " "
+            + std::to_string(l.Ascent) + " " + std::to_string(l.Width) + " " + std::to_string(l.LeftOffset) + " "
+            + std::to_string(int(l.Align)) + " " + std::to_string(l.TopMargin) + " " + std::to_string(l.BottomMargin)
+            + (l.IsBlock && l.FirstBox ? " " + plat::StringToUTF8(l.FirstBox->E->Tag()) : std::string(" inline"))
+            + "\n";
+    const plat::TRectF r = Doc.Body()->OuterRect();
+    return out + "end " + std::to_string(f.Bottom) + " width " + std::to_string(f.ContentWidth) + " body "
+        + std::to_string(r.Top) + ".." + std::to_string(r.Bottom) + "\n";
+}
+
+// What a whole page shows: the boxes and lines, the body's lines, the
+// page's size and, with Scrolls, the vertical scroll range (a view
+// scrolled down to the caret keeps a range of its own).
+std::string PageView(TEditorFixture& F, bool Scrolls)
+{
+    const plat::TScrollInfo v = F.Win().GetScrollInfo(true);
+    return PageLooks(F.Doc()) + BodyFlowLines(F.Doc()) + "page " + std::to_string(F.Doc().DocumentWidth) + "x"
+        + std::to_string(F.Doc().DocumentHeight)
+        + (Scrolls ? " scrolls " + std::to_string(v.Max - v.Min + 1 - v.Page) : std::string());
+}
+
+std::string FreshView(const plat::String& Html, int W, int H, bool Scrolls)
+{
+    TEditorFixture fresh(W, H);
+    fresh.Show(Html);
+    fresh.Win().Update();
+    return PageView(fresh, Scrolls);
+}
+
+// Enter in a paragraph that stands in the body itself lays out that
+// paragraph and the new one alone and moves what follows: the page looks,
+// measures and scrolls as a fresh one with the same markup, before and
+// after the undo, which gives the markup back byte for byte. A paragraph
+// that ends the body gives its margin to the body's end: the body is laid
+// out whole there, as before.
+TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
+{
+    const plat::String css = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } h2 { margin: 20px 0 }"
+                             u" .tall { margin: 30px 0 } div { padding: 2px 0 }</style>";
+    plat::String longPage;
+    for (int i = 0; i < 120; ++i)
+        longPage += u"<p>paragraph " + plat::IntToStr(i) + u" of the long page, long enough to wrap in the view"
+            u" at least once or twice</p>\n";
+    const struct {
+        const char* Name;
+        plat::String Body;
+        const char16_t* Text;
+        int32_t Pos; // 0: at the text's end
+        bool Partial; // laid out without a whole layout of the page
+        // The view stays at the page's top: its scroll range is compared.
+        bool AtTop = false;
+    } cases[] = {
+        { "at a paragraph's end",
+            u"<h2>title</h2>\n<p>one</p>\n<p>two two two</p>\n<div><p>later</p></div>\n<p>last</p>" + longPage, u"two", 0,
+            true },
+        { "in the middle", u"<h2>title</h2><p>one</p><p>two two two</p><div><p>later</p></div><p>last</p>" + longPage,
+            u"two", 5, true },
+        { "before a block of other margins", u"<p>one</p><p>two</p><p class=tall>tall</p><p>last</p>" + longPage,
+            u"two", 0, true },
+        { "in a heading", u"<h2>title words</h2><p>one</p><p>last</p>" + longPage, u"title", 3, true },
+        { "at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 0, true, true },
+        { "in the middle at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 4, true, true },
+        { "at the end of the body's last paragraph", longPage + u"<p>one</p><p>last</p>", u"last", 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f(500, 400);
+        f.Show(u"<html><head>" + css + u"</head><body>" + c.Body + u"</body></html>");
+        f.Win().Update();
+        TTextElement* t = f.Text(c.Text);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->Parent()->Parent(), f.Doc().Body());
+        ASSERT_NE(f.Doc().Body(), &f.Doc());
+        f.Ed->CarettoElement(t, c.Pos ? c.Pos : t->LastChar() + 1, true, false);
+        const plat::String before = f.Html();
+        const uint64_t partial = f.Doc().PartialLayouts;
+        f.Win().KeyPress(13);
+        EXPECT_EQ(f.Doc().PartialLayouts, partial + (c.Partial ? 1 : 0));
+        f.Win().Update();
+        EXPECT_NE(f.Html(), before);
+        EXPECT_EQ(PageView(f, c.AtTop), FreshView(f.Html(), 500, 400, c.AtTop));
+        if (c.AtTop)
+            EXPECT_EQ(f.Win().GetScrollInfo(true).Pos, 0);
+        f.Ed->Undo();
+        f.Win().Update();
+        EXPECT_EQ(f.Html(), before);
+        EXPECT_EQ(PageView(f, c.AtTop), FreshView(before, 500, 400, c.AtTop));
     }
 }
 
