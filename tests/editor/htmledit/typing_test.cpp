@@ -804,8 +804,9 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         f.Win().Update();
         EXPECT_NE(f.Html(), before);
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(f.Html(), 500, 400, c.AtTop));
-        if (c.AtTop)
+        if (c.AtTop) {
             EXPECT_EQ(f.Win().GetScrollInfo(true).Pos, 0);
+        }
         f.Ed->Undo();
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
