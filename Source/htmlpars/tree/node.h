@@ -29,6 +29,8 @@
 
 namespace qz {
 
+class TEditCounter;
+
 class TQzNode : public plat::TObject {
 public:
     // Nodes of every class, of any unit, come from the block pool: a tree
@@ -101,6 +103,9 @@ public:
     virtual TQzNode* AddChild(TQzNodeClass NodeClass);
     // Makes the empty attribute list (HTML: names not case-sensitive).
     virtual void CreateAttributes();
+    // The count of edits of the tree this node is the root of, when it
+    // keeps one (a document does; htmlpars/tree/treeedits.h); nil here.
+    virtual TEditCounter* OwnTreeEdits() const;
     // Removes and frees a child; Exception "Child node not found" when E is
     // not one.
     virtual void DeleteChild(TQzNode* E);
@@ -239,6 +244,9 @@ public:
 protected:
     // Sets the parent link alone (no SetParent work).
     void SetParentLink(TQzNode* Value) { FParent = Value; }
+    // The child list and the attribute list count their edits into this
+    // node's tree: a class that makes or swaps in either says so.
+    void OwnLists();
     bool StoreAttr(plat::StringView Name, plat::StringView Value);
 
     // The members are placed for size: the one-byte fields fill the room
