@@ -103,8 +103,10 @@ public:
     virtual TQzNode* AddChild(TQzNodeClass NodeClass);
     // Makes the empty attribute list (HTML: names not case-sensitive).
     virtual void CreateAttributes();
-    // The count of edits of the tree this node is the root of, when it
-    // keeps one (a document does; htmlpars/tree/treeedits.h); nil here.
+    // The count of edits of the tree this node stands in, when that tree
+    // keeps one (a document's does; htmlpars/tree/treeedits.h); nil here.
+    // Asked at every edit: a class answers without climbing the tree,
+    // which would make building a deep one quadratic.
     virtual TEditCounter* OwnTreeEdits() const;
     // Removes and frees a child; Exception "Child node not found" when E is
     // not one.

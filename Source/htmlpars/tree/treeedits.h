@@ -5,11 +5,12 @@
 // layout) still holds while the count stays; a move says only that some
 // tree changed, so a reader may redo work it did not need to, never the
 // other way round.
-// A tree whose root keeps a count of its own (a document's) has its edits
+// A tree that keeps a count of its own (a document's) has its edits
 // counted there too, so that what was computed from that tree alone is not
-// thrown away for the edits of other trees. A node in no such tree counts
-// into the process's count only: it joins a tree through an edit of that
-// tree's child list, which that tree counts.
+// thrown away for the edits of other trees. A node in no such tree (one
+// taken out of its place, or of a fragment parsed to be read) counts into
+// the process's count only: it joins a tree through an edit of that tree's
+// child list, which that tree counts.
 
 #include <cstdint>
 
