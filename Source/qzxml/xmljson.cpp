@@ -447,6 +447,7 @@ public:
             open.AsExpected = true;
             if (const uint32_t scalars = shape->Scalars) {
                 n->FAttributes = TQzAttributes::New(true, int(scalars));
+                n->FAttributes->SetOwner(n);
                 open.Placed = n->FAttributes->Extend(int(scalars));
             }
         }
@@ -743,6 +744,7 @@ private:
         // here does an object get attributes, so the list starts empty.
         if (!Node.FAttributes)
             Node.FAttributes = TQzAttributes::New(true, int(n));
+        Node.FAttributes->SetOwner(&Node);
         TQzAttributes& attrs = *Node.FAttributes;
         attrs.Reserve(int(n));
         for (size_t k = 0; k < n; ++k) {

@@ -186,6 +186,7 @@ TQzNodeClass TQzXMLNode::GetElementClass(plat::StringView, TQzNode*)
 void TQzXMLNode::CreateAttributes()
 {
     FAttributes = std::make_unique<TQzAttributes>(true);
+    FAttributes->SetOwner(this);
 }
 
 // ---------------------------------------------------------------- properties
@@ -361,6 +362,7 @@ void TQzXMLNode::Assign(const TQzXMLNode& Source)
     plat::String tag = Source.Tag();
     FAttributes = std::move(copies.FAttributes);
     FNodes.swap(copies.FNodes);
+    OwnLists();
     if (FNodes)
         for (TQzNode* c : *FNodes)
             c->SetParent(this);

@@ -196,6 +196,7 @@ void TQzXMLNode::ReadTagParts(THtmlParser& HP)
     if (HP.Attributes && HP.Attributes->Count() > 0) {
         FAttributes = HP.TakeAttributes();
         FAttributes->SetCaseSensitive(true);
+        FAttributes->SetOwner(this);
     }
     SetPreserveSpace(FAttributes && HasPreserveSpace(*FAttributes));
 }

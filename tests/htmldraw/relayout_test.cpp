@@ -885,71 +885,71 @@ TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
         const char* Name;
         plat::String Html;
         // Where the lines are taken back, at 1600, 400 and 800 (after 800):
-        // 'y' or '-' for each. In this sequence the document keeps its
-        // inline flows at the first relayout only, so that is the one place
-        // lines can be taken back; the later ones check the walk's record.
+        // 'y' or '-' for each. The fresh documents parsed between the
+        // layouts are trees of their own: the document keeps its inline
+        // flows at each relayout.
         const char* Taken;
         TEdit Edit = nullptr;
     } cases[] = {
-        { "one line", u"<p>one two three</p>", "y--" },
-        { "one line centred", u"<p style='text-align: center'>one two three</p>", "y--" },
-        { "one line right", u"<p style='text-align: right'>one two three</p>", "y--" },
-        { "one line at the end", u"<p style='text-align: end'>one two three</p>", "y--" },
+        { "one line", u"<p>one two three</p>", "yyy" },
+        { "one line centred", u"<p style='text-align: center'>one two three</p>", "yyy" },
+        { "one line right", u"<p style='text-align: right'>one two three</p>", "yyy" },
+        { "one line at the end", u"<p style='text-align: end'>one two three</p>", "yyy" },
         // An odd room left beside the line: the half is rounded as a fresh
         // placement rounds it.
         { "lines of several widths centred, indented",
-            u"<p style='text-align: center; text-indent: 7px'>one <em>two</em> <br>three four<br>five  </p>", "y--" },
+            u"<p style='text-align: center; text-indent: 7px'>one <em>two</em> <br>three four<br>five  </p>", "yyy" },
         { "lines ended by breaks at the right", u"<p style='text-align: right'>one two <br>three <b>four</b></p>",
-            "y--" },
+            "yyy" },
         { "centred in a box of a fraction of the width", u"<div style='width: 33.3%'><p style='text-align:"
             u" center'>one two</p></div>", "y--" },
-        { "centred, the alignment restyled by the media query", u"<p class=ta>one two three</p>", "---" },
+        { "centred, the alignment restyled by the media query", u"<p class=ta>one two three</p>", "--y" },
         { "justified", u"<p style='text-align: justify'>one two three</p>", "---" },
         // Boxes placed out of the flow take no room on the lines: they are
         // laid out again and put at their static places. (Empty: lines of
         // their own would be taken back as well.)
-        { "a heading's mark placed out of its flow", u"<h4>one two<span class=ab></span></h4>", "y--" },
+        { "a heading's mark placed out of its flow", u"<h4>one two<span class=ab></span></h4>", "yyy" },
         { "a mark at its static place, centred, after a break",
-            u"<h4 style='text-align: center'>one<br>two <span class=st></span>three</h4>", "y--" },
+            u"<h4 style='text-align: center'>one<br>two <span class=st></span>three</h4>", "yyy" },
         { "marks at their static places within boxes placed by the width",
             u"<div class=rl><p style='margin-left: 10%; text-indent: 30px'>one <span class=st></span> two<br>three"
             u" <b class=sb></b>four</p></div>",
-            "y--" },
+            "yyy" },
         { "a box placed out, laid out again at the width",
-            u"<h4>one <span class=sb style='width: 10%'>five six seven eight nine ten</span></h4>", "y--" },
-        { "a box placed out of the view", u"<p>one <span style='position: fixed; top: 0'></span> three</p>", "y--" },
+            u"<h4>one <span class=sb style='width: 10%'>five six seven eight nine ten</span></h4>", "yyy" },
+        { "a box placed out of the view", u"<p>one <span style='position: fixed; top: 0'></span> three</p>", "yyy" },
         { "a mark placed out beside a relatively placed inline box",
             u"<h4>one <b style='position: relative; left: 2%'>two</b><span class=ab></span></h4>", "---" },
         { "a float beside a mark placed out", u"<h4>one <span class=ab></span><b class=fr></b></h4>", "---" },
         // The lines of an item before its nested list are taken back; the
         // list's own, which wrap at every width here, are broken again.
         { "an item's text before its nested list", u"<ul><li>one two <br>three<ul><li>" + kLong + u"</li></ul></li></ul>",
-            "y--" },
+            "yyy" },
         { "an item's text before its nested list, centred, with a mark placed out",
             u"<ul><li style='text-align: center; position: relative'>one <span class=st></span>two<ul><li>" + kLong
                 + u"</li></ul>four</li></ul>",
-            "y--" },
+            "yyy" },
         { "an item's text after its nested list alone", u"<ul><li><ul><li>" + kLong + u"</li></ul>one two</li></ul>",
             "---" },
         { "an item's text that wraps before its nested list",
             u"<ul><li>" + kLong + u"<ul><li>" + kLong + u"</li></ul>two</li></ul>", "---" },
         { "right to left", u"<p style='direction: rtl'>one two three</p>", "---" },
         { "lines ended by breaks, a blank hanging before one",
-            u"<p>one two <br>three <em>four</em><br>five</p>", "y--" },
-        { "preformatted lines", u"<p style='white-space: pre'>one  two\nthree four\n</p>", "y--" },
+            u"<p>one two <br>three <em>four</em><br>five</p>", "yyy" },
+        { "preformatted lines", u"<p style='white-space: pre'>one  two\nthree four\n</p>", "yyy" },
         { "inline boxes with margins", u"<p>one <b style='margin: 0 7px 0 9px'>two</b> three</p>",
-            "y--" },
+            "yyy" },
         { "a text that wrapped at 800",
             u"<p>one two three four five six seven eight nine ten eleven twelve</p>", "---" },
         // 24 characters of 20 px: more than 400.
         { "a line wider than the narrower width", u"<p>one two three four five</p>", "y--" },
         { "a float reaching in at the wider width", u"<div class=fl></div><p>one two three</p>",
-            "---" },
+            "--y" },
         { "a text-indent of the width", u"<p style='text-indent: 5%'>one two three</p>", "---" },
         { "an inline box with padding of the width", u"<p>one <b style='padding-left: 2%'>two</b> three</p>",
             "---" },
-        { "letter-spacing restyled by the media query", u"<p class=ls>one two three</p>", "---" },
-        { "its text edited", u"<p id=in>one two three</p>", "---",
+        { "letter-spacing restyled by the media query", u"<p class=ls>one two three</p>", "--y" },
+        { "its text edited", u"<p id=in>one two three</p>", "-yy",
             [](TQzDocument& D) { TextOf(D, "in").SetContent(u"one two"); } },
     };
     const plat::String css = BoxFontCss() + u"p { margin: 4px 0 } .fl { float: left; width: 90px; height: 0 }"
@@ -1211,8 +1211,7 @@ TEST(Relayout, ARunOfTextEditsKeepsTheBoxesOfAFreshLayout)
         }
         return html;
     };
-    // The fresh layouts first: an edit of any tree between two layouts of
-    // the document (a fresh one parsed) makes the next one whole.
+    // The fresh layouts first.
     struct TStep {
         size_t At;
         plat::String Text;
@@ -1239,6 +1238,103 @@ TEST(Relayout, ARunOfTextEditsKeepsTheBoxesOfAFreshLayout)
         ASSERT_EQ(Boxes(*doc), steps[i].Boxes);
     }
     EXPECT_GT(doc->PartialLayouts, 20u);
+}
+
+// Each document counts the edits of its own tree: what is done to another
+// tree (another page, a fragment parsed to be read, a node in no tree)
+// leaves its layout standing, and a block of it may still be laid out alone.
+TEST(Relayout, AnEditMakesTheLayoutOfItsOwnDocumentAloneStale)
+{
+    using TEdit = std::function<void(TQzDocument& A)>;
+    struct TCase {
+        const char* Name;
+        TEdit Edit;
+        bool AStale;
+    } cases[] = {
+        { "a text's content", [](TQzDocument& A) { TextOf(A, "a").SetContent(u"one two three"); }, true },
+        { "an attribute", [](TQzDocument& A) { ById(A, "a").SetAttribute(u"data-x", u"1"); }, true },
+        { "an attribute through its list",
+            [](TQzDocument& A) { ById(A, "a").Attributes()->SetAttribute(u"id", u"b"); }, true },
+        { "an attribute taken away", [](TQzDocument& A) { ById(A, "a").Attributes()->ClearAttr(u"id"); }, true },
+        { "a parsed attribute changed", [](TQzDocument& A) { ById(A, "c").SetAttribute(u"class", u"y"); }, true },
+        { "a child added", [](TQzDocument& A) { ById(A, "a").AddHTML(u"<b>x</b>"); }, true },
+        { "a fragment parsed apart",
+            [](TQzDocument&) {
+                THtmlNode root;
+                root.Parse(u"<p class=x>one <b>two</b></p>");
+                root.GetNode(0)->SetAttribute(u"class", u"y");
+            },
+            false },
+        { "an element in no tree",
+            [](TQzDocument&) {
+                auto e = std::make_unique<TElement>();
+                e->SetTag(u"p");
+                e->SetAttribute(u"id", u"z");
+                e->Attributes()->SetAttribute(u"class", u"x");
+            },
+            false },
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 0; width: 200px }";
+    constexpr const char16_t* kPage = u"<p id=a>one</p><p id=c class=x>two</p><p>three</p>";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto a = MakeDoc(kPage, css);
+        auto b = MakeDoc(kPage, css);
+        a->CalcSize(800, 600);
+        b->CalcSize(800, 600);
+        const uint64_t aWas = a->TreeEdits(), bWas = b->TreeEdits();
+        c.Edit(*a);
+        EXPECT_EQ(a->TreeEdits() != aWas, c.AStale);
+        EXPECT_EQ(!a->LaidOutAsItStands(), c.AStale);
+        EXPECT_EQ(b->TreeEdits(), bWas);
+        EXPECT_TRUE(b->LaidOutAsItStands());
+        // B's block is laid out alone, to the boxes of a fresh page.
+        const uint64_t partial = b->PartialLayouts;
+        TElement& block = ById(*b, "a");
+        ASSERT_TRUE(b->BeginSubtreeEdit(&block));
+        block.SetInnerHTML(u"one two three four five six seven eight");
+        b->FinishSubtreeEdit(&block);
+        EXPECT_EQ(b->PartialLayouts - partial, 1u);
+        auto fresh = MakeDoc(b->Body()->InnerHTML(), css);
+        fresh->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*b), Boxes(*fresh));
+        // A's next layout is that of its tree as it stands.
+        a->CalcSize(800, 600);
+        auto freshA = MakeDoc(a->Body()->InnerHTML(), css);
+        freshA->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*a), Boxes(*freshA));
+    }
+}
+
+TEST(Relayout, ANodeMovedToAnotherDocumentCountsInBoth)
+{
+    const plat::String css = BoxFontCss() + u"p { margin: 0; width: 200px }";
+    auto a = MakeDoc(u"<p id=x>one two three four five six</p><p>two</p>", css);
+    auto b = MakeDoc(u"<div id=d><p>three</p></div>", css);
+    a->CalcSize(800, 600);
+    b->CalcSize(800, 600);
+    const uint64_t aWas = a->TreeEdits(), bWas = b->TreeEdits();
+    TElement* x = &ById(*a, "x");
+    TElement& d = ById(*b, "d");
+    x->Parent()->ChildNodeList()->Extract(x);
+    EXPECT_GT(a->TreeEdits(), aWas);
+    EXPECT_EQ(b->TreeEdits(), bWas);
+    d.Nodes().Add(x);
+    x->SetParent(&d);
+    EXPECT_GT(b->TreeEdits(), bWas);
+    EXPECT_FALSE(a->LaidOutAsItStands());
+    EXPECT_FALSE(b->LaidOutAsItStands());
+    // Once moved, its edits count in its new document only.
+    const uint64_t aMoved = a->TreeEdits(), bMoved = b->TreeEdits();
+    x->SetAttribute(u"class", u"moved");
+    EXPECT_EQ(a->TreeEdits(), aMoved);
+    EXPECT_GT(b->TreeEdits(), bMoved);
+    for (TQzDocument* doc : { a.get(), b.get() }) {
+        doc->CalcSize(800, 600);
+        auto fresh = MakeDoc(doc->Body()->InnerHTML(), css);
+        fresh->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+    }
 }
 
 // What is not a text edit, or comes with one, lays out the whole tree.

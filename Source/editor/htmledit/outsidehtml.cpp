@@ -11,7 +11,6 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmlpars/tree/htmlnode.h"
-#include "htmlpars/tree/treeedits.h"
 #include "qzeditcore/htmlanalyzer.h"
 #include "qzutils/urlutils.h"
 #include "htmledit/edithelpers_p.h"
@@ -348,11 +347,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
         return nullptr;
     if (!FDoc)
         throw EHtmlEditorException(u"Document is not created");
-    // The cleaning and the analysis edit trees of their own: the page's
-    // last layout still holds for its tree after them.
-    uint64_t apart = TreeEditCount();
     const String html = CleanPastedHTML ? CleanOutsideHtml(HTML) : HTML;
-    FDoc->TreeEditsApart(apart);
     if (html.empty())
         return nullptr;
 
@@ -395,7 +390,6 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
     if (fCurrent->UpTo(u"xtemplate") || !CanEditElement(fCurrent))
         return nullptr;
 
-    apart = TreeEditCount();
     THtmlAnalyzer a(WholeTables(html));
     THtmlNode* root = a.Root();
     TElement* block = ElementCast(fCurrent->NearestBlockParent());
@@ -422,7 +416,6 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
     }
     if (root->Tag().empty() && root->Count() == 0)
         return nullptr;
-    FDoc->TreeEditsApart(apart);
     // Everything from here on changes the caret's block alone, or for
     // blocks its container: on a large page only that box is styled and
     // laid out again, once after the insertion and once more only where

@@ -58,8 +58,6 @@ void TQzEditContextTextColor::OnSubmenuClick(TElement* Sender, plat::TMouseButto
         // The preview goes back first, so that the colour is recorded as
         // an ordinary change: one undo step.
         HideSubmenu();
-        // Only the list's closing ran since the preview was taken back.
-        KeepLayoutOverTheList();
         ApplyColor(c);
     } else if (id == u"other") {
         HideSubmenu();

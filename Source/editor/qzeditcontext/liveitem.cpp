@@ -49,14 +49,6 @@ bool TQzEditContextLiveItem::IsPreviewElement(TQzNode* Node) const
 void TQzEditContextLiveItem::MarkDocumentChanged()
 {
     FDocumentChanged = true;
-    if (FPreviewOpen)
-        KeepLayoutOverTheList();
-}
-
-void TQzEditContextLiveItem::KeepLayoutOverTheList()
-{
-    if (TQzDocument* d = Editor().Document())
-        d->KeepLayoutOverOtherTrees();
 }
 
 void TQzEditContextLiveItem::BeginPreview()
@@ -110,7 +102,6 @@ void TQzEditContextLiveItem::EndPreview(bool Keep)
 void TQzEditContextLiveItem::RestoreSnapshot()
 {
     THtmlEditor& ed = Editor();
-    KeepLayoutOverTheList();
     ed.History->RestoreState(*FLastState, false);
     // A choice that reached beyond the snapshot's element.
     if (FWholeState && ed.Document() && ed.Document()->InnerHTML() != FWholeState->ElementCode)

@@ -50,10 +50,6 @@ protected:
     virtual bool IsPreviewElement(TQzNode* Node) const;
     // Subclasses call it right before a choice changes the document.
     void MarkDocumentChanged();
-    // While the list is open only the choices change the document; what
-    // the list and the toolbar do to their own pages leaves the document's
-    // layout standing, so a choice lays out only the block it changes.
-    void KeepLayoutOverTheList();
     // The document back as the list found it, the list still open.
     void TakeBackPreview();
     // What the choices did becomes one undo step; the list stays open and

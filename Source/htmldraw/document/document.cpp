@@ -70,6 +70,11 @@ TQzNodeClass TQzDocument::ClassType() const
     return ElementClassOf<TQzDocument>();
 }
 
+TEditCounter* TQzDocument::OwnTreeEdits() const
+{
+    return &FTreeEdits;
+}
+
 TQzDocument::~TQzDocument()
 {
     FDestroying = true;

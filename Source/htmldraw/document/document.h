@@ -46,6 +46,7 @@
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvas/canvasscene.h"
 #include "qzdictionary/stringlist.h"
+#include "qzutils/editcounter.h"
 
 namespace qz {
 
@@ -552,19 +553,11 @@ public:
     // laid out whole.
     bool BeginSubtreeEdit(TElement* Block, TElement* First = nullptr);
     void FinishSubtreeEdit(TElement* Block);
-    // The count of tree edits the last layout is stamped with is the
-    // process's: the edits of another page (a list shown over this one)
-    // move it too. A caller that knows this tree is unchanged since its
-    // last layout hands that layout over them, so that the next subtree
-    // edit may lay out its block alone; where anything else of the layout
-    // no longer holds, nothing changes.
-    void KeepLayoutOverOtherTrees();
-    // The edit count is one for every tree of the process: the edits
-    // counted since From (what TreeEditCount answered then) were of trees
-    // apart from this one (a fragment parsed to be read), so a layout made
-    // at From still is that of this tree. Caller's word, on the thread
-    // that edits this tree.
-    void TreeEditsApart(uint64_t From);
+    // The edits of this document's tree (its child lists, contents and
+    // attributes) so far; edits of other trees leave it. The layout is
+    // stamped with it.
+    uint64_t TreeEdits() const { return FTreeEdits.Value(); }
+    TEditCounter* OwnTreeEdits() const override;
     // The last layout is that of the tree, its styles and its inputs as
     // they stand: a CalcSize now would find nothing to do.
     bool LaidOutAsItStands() const;
@@ -1237,6 +1230,9 @@ private:
     };
     TLayoutInputs LayoutInputs(const plat::TRect& AViewPort) const;
     std::optional<TLayoutInputs> FLaidOutFrom;
+    // Counted by the tree's nodes (htmlpars/tree/treeedits.h), on whichever
+    // thread edits the tree.
+    mutable TEditCounter FTreeEdits;
     // The elements NoteRestyled was told of since the last whole layout took
     // them, with their ancestors, marked while they are known to live (an
     // element styled and freed between two layouts, as a generated one may

@@ -259,7 +259,7 @@ void TQzDocument::ApplyBodySize(plat::TRectF& R)
 
 TQzDocument::TLayoutInputs TQzDocument::LayoutInputs(const plat::TRect& AViewPort) const
 {
-    return { AViewPort, TreeEditCount(), FontCollectionEdits(), ImagesArrived.load(std::memory_order_acquire),
+    return { AViewPort, TreeEdits(), FontCollectionEdits(), ImagesArrived.load(std::memory_order_acquire),
         Surface.get(), FontCollection, Surface->ScaleFactor(), ContentZoom, DefaultFontSize, DPI(), Surface->DPI(),
         DeviceWidth, MaxNonBreakPart, Media(), DefaultTextAlign, AdaptiveZoom, ShowImages(), ShowPageBreaks,
         EditorMode, DefaultFontName, LayoutBound };
@@ -444,7 +444,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     FEditedTexts.clear();
     FNotedEdits = 0;
     if (!Paged && !Surface->Paged()) {
-        inputs.TreeEdits = TreeEditCount();
+        inputs.TreeEdits = TreeEdits();
         FLaidOutFrom = std::move(inputs);
     }
 

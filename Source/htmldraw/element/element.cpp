@@ -223,14 +223,21 @@ TElement* TElement::AfterElement() const
 
 TQzNodeList& TElement::Nodes()
 {
-    if (!FNodes)
+    if (!FNodes) {
         FNodes = std::make_unique<TElementList>();
+        OwnLists();
+    }
     return *FNodes;
 }
 
 TElement* TElementList::GetElement(int Index) const
 {
     return ElementCast(GetNode(Index));
+}
+
+TEditCounter* TElement::OwnTreeEdits() const
+{
+    return Document && Document != this && FParent ? Document->OwnTreeEdits() : nullptr;
 }
 
 void TElement::SetParent(TQzNode* Value)

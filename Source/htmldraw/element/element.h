@@ -198,6 +198,9 @@ public:
     TElement* Parent() const { return ElementCast(FParent); }
     // Stores the parent, takes its document and marks the style changed.
     void SetParent(TQzNode* Value) override;
+    // The document's, while the element stands in its tree: one taken out
+    // of its place counts nowhere until it has a new one.
+    TEditCounter* OwnTreeEdits() const override;
     // A reorder of the parent's children moved it: noted as a move out and
     // back in would note it.
     void MovedAmongSiblings() override;

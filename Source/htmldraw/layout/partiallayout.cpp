@@ -867,22 +867,6 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First)
     return true;
 }
 
-void TQzDocument::KeepLayoutOverOtherTrees()
-{
-    if (!FLaidOutFrom || Calculating || Changed() || NeedRecalc() || FNotedEdits > 0)
-        return;
-    TLayoutInputs now = LayoutInputs(Scene.ViewPort);
-    now.TreeEdits = FLaidOutFrom->TreeEdits;
-    if (now == *FLaidOutFrom)
-        FLaidOutFrom->TreeEdits = TreeEditCount();
-}
-
-void TQzDocument::TreeEditsApart(uint64_t From)
-{
-    if (FLaidOutFrom && FLaidOutFrom->TreeEdits == From)
-        FLaidOutFrom->TreeEdits = TreeEditCount();
-}
-
 bool TQzDocument::LaidOutAsItStands() const
 {
     return FLaidOutFrom && !Changed() && !NeedRecalc() && FNotedEdits == 0 && *FLaidOutFrom == LayoutInputs(Scene.ViewPort);

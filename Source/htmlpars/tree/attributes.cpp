@@ -230,7 +230,7 @@ void TQzAttributes::FoldName(plat::String& Name) const
 
 TQzAttribute& TQzAttributes::OpenAt(int Index)
 {
-    CountTreeEdit();
+    CountTreeEdit(FOwner);
     // Most tags carry a few attributes: the first room is for four, rather
     // than growing (and moving the entries) one by one.
     if (uint32_t(FCount) == FSize)
@@ -249,7 +249,7 @@ void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
     if (Find(Name, i)) {
         if (FItems[i].Value != Value) {
             FItems[i].Value = std::move(Value);
-            CountTreeEdit();
+            CountTreeEdit(FOwner);
         }
         return;
     }
@@ -304,7 +304,7 @@ bool TQzAttributes::AddIfAbsent(plat::StringView AttrName, plat::StringView Attr
 
 void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
 {
-    CountTreeEdit();
+    CountTreeEdit(FOwner);
     if (uint32_t(FCount) == FSize)
         Construct() = std::move(Entry);
     else
@@ -314,7 +314,7 @@ void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
 
 TQzAttribute* TQzAttributes::Extend(int N)
 {
-    CountTreeEdit();
+    CountTreeEdit(FOwner);
     Reserve(FCount + N);
     const uint32_t end = uint32_t(FCount + N);
     uint32_t i = uint32_t(FCount);
@@ -346,7 +346,7 @@ void TQzAttributes::ClearAttr(plat::StringView Name)
     int i;
     if (!Find(Name, i))
         return;
-    CountTreeEdit();
+    CountTreeEdit(FOwner);
     // The removed entry becomes the first spare, keeping its storage.
     TQzAttribute* const first = FItems + i;
     std::rotate(first, first + 1, FItems + FCount);

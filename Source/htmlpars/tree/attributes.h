@@ -22,6 +22,8 @@
 
 namespace qz {
 
+class TQzNode;
+
 // An attribute's name. Names are short and many (every attribute has one),
 // so the text is held in place up to kInline code units, and past that in
 // a buffer of its own or, for a name given by Share, where it stands: a
@@ -178,6 +180,8 @@ public:
     // Chosen by whoever makes the list, before anything is stored.
     bool CaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool Value) { FCaseSensitive = Value; }
+    // The node whose attributes these are: its tree counts their edits.
+    void SetOwner(const TQzNode* Node) { FOwner = Node; }
     int Count() const { return FCount; }
     // The entries, sorted; the first Count() are in use.
     const TQzAttribute* List() const { return FItems; }
@@ -256,7 +260,7 @@ private:
     TQzAttribute* InlineItems() { return reinterpret_cast<TQzAttribute*>(this + 1); }
 
     // Placed for size: the flags fill the room the base object leaves, so
-    // that the list takes 40 bytes before any entries of its own block.
+    // that the list takes 48 bytes before any entries of its own block.
     bool FCaseSensitive;
     // FItems stands in this list's own block (New's room).
     bool FInline = false;
@@ -266,6 +270,7 @@ private:
     uint32_t FSize = 0;
     TQzAttribute* FItems = nullptr;
     uint32_t FCapacity = 0;
+    const TQzNode* FOwner = nullptr;
 };
 
 } // namespace qz

@@ -136,7 +136,7 @@ void TQzNode::UseTag(plat::StringView ATag, int32_t AHash)
 void TQzNode::SetContent(plat::String Value)
 {
     FContent = std::move(Value);
-    CountTreeEdit();
+    CountTreeEdit(this);
 }
 
 void TQzNode::SetParent(TQzNode* Value)
@@ -146,8 +146,10 @@ void TQzNode::SetParent(TQzNode* Value)
 
 TQzNodeList& TQzNode::Nodes()
 {
-    if (!FNodes)
+    if (!FNodes) {
         FNodes = std::make_unique<TQzNodeList>(true, false);
+        FNodes->FOwner = this;
+    }
     return *FNodes;
 }
 
@@ -192,6 +194,20 @@ TQzNode* TQzNode::AddChild(TQzNodeClass NodeClass)
 void TQzNode::CreateAttributes()
 {
     FAttributes = std::make_unique<TQzAttributes>(false);
+    FAttributes->SetOwner(this);
+}
+
+TEditCounter* TQzNode::OwnTreeEdits() const
+{
+    return nullptr;
+}
+
+void TQzNode::OwnLists()
+{
+    if (FNodes)
+        FNodes->FOwner = this;
+    if (FAttributes)
+        FAttributes->SetOwner(this);
 }
 
 void TQzNode::DeleteChild(TQzNode* E)

@@ -29,6 +29,8 @@
 
 namespace qz {
 
+class TEditCounter;
+
 class TQzNode : public plat::TObject {
 public:
     // Nodes of every class, of any unit, come from the block pool: a tree
@@ -101,6 +103,11 @@ public:
     virtual TQzNode* AddChild(TQzNodeClass NodeClass);
     // Makes the empty attribute list (HTML: names not case-sensitive).
     virtual void CreateAttributes();
+    // The count of edits of the tree this node stands in, when that tree
+    // keeps one (a document's does; htmlpars/tree/treeedits.h); nil here.
+    // Asked at every edit: a class answers without climbing the tree,
+    // which would make building a deep one quadratic.
+    virtual TEditCounter* OwnTreeEdits() const;
     // Removes and frees a child; Exception "Child node not found" when E is
     // not one.
     virtual void DeleteChild(TQzNode* E);
@@ -239,6 +246,9 @@ public:
 protected:
     // Sets the parent link alone (no SetParent work).
     void SetParentLink(TQzNode* Value) { FParent = Value; }
+    // The child list and the attribute list count their edits into this
+    // node's tree: a class that makes or swaps in either says so.
+    void OwnLists();
     bool StoreAttr(plat::StringView Name, plat::StringView Value);
 
     // The members are placed for size: the one-byte fields fill the room

@@ -82,7 +82,7 @@ bool TQzNode::StoreAttr(plat::StringView Name, plat::StringView Value)
         if (FAttributes->GetValue(i) == Value)
             return false;
         FAttributes->SetValue(i, plat::String(Value));
-        CountTreeEdit();
+        CountTreeEdit(this);
         return true;
     }
     FAttributes->Add(plat::String(Name), plat::String(Value));

@@ -179,13 +179,21 @@ uint64_t CountTreeEdit()
 {
     return TreeEdits.Count();
 }
+uint64_t CountTreeEdit(const TQzNode* Node)
+{
+    const uint64_t n = TreeEdits.Count();
+    if (Node)
+        if (TEditCounter* own = Node->OwnTreeEdits())
+            own->Count();
+    return n;
+}
 
 void TQzNodeList::Changed()
 {
     // The edit count is one counter for all lists, so that a node moved to
     // another list never finds there the stamp it was counted at in the
     // first.
-    FStamp = CountTreeEdit();
+    FStamp = CountTreeEdit(FOwner);
 }
 
 void TQzNodeList::LinkAfter(int Index)

@@ -220,6 +220,10 @@ private:
     friend class TQzNode;
     friend class THtmlNode;
 
+    // The node whose child list this is (nil for a result list): its
+    // tree counts the list's edits.
+    TQzNode* FOwner = nullptr;
+
     TQzNode* At(int Index) const { return static_cast<TQzNode*>(FList[size_t(Index)]); }
     // Entry Index links to the next entry, the last to nil (owning lists).
     void LinkAfter(int Index);

@@ -486,8 +486,10 @@ void THtmlNode::ParseAttributes(THtmlParser& HP)
     // A list the parser emptied for reuse holds nothing for this node. The
     // entries move into a list of their own size: the parser's list keeps
     // its room for the tags to come.
-    if (HP.Attributes && HP.Attributes->Count() > 0)
+    if (HP.Attributes && HP.Attributes->Count() > 0) {
         FAttributes = HP.TakeAttributes();
+        FAttributes->SetOwner(this);
+    }
 }
 
 void THtmlNode::ParseAttributes(plat::StringView s)
