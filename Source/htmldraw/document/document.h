@@ -236,6 +236,22 @@ public:
     // no longer does), and the elements Changed marks. False, having done
     // nothing, where only RecalcStyles is right.
     bool RestyleForMediaChange();
+    // After the states of Elements changed (States: some of :hover,
+    // :active and :focus, and nothing else marked for a restyle, see
+    // TStyleMarkWatch): restyles those elements, the parents and next
+    // siblings their change marked, and what the sheets' rules reach from
+    // them (TCSSStyleSheet::StateReach); the rest of the tree keeps its
+    // styles. StylesChanged says whether a style changed, as CalcStyle's
+    // result. False, having done nothing, where only a whole pass is right.
+    bool RestyleForStateChange(const std::vector<TElement*>& Elements, TCSSPseudo States, bool& StylesChanged);
+    // While one lives, the elements TElement::StyleChanged marks and the
+    // times the document was marked changed are counted: a caller that
+    // knows why it expected each mark may restyle them alone.
+    struct TStyleMarkWatch {
+        std::vector<TElement*> Marked;
+        size_t ChangedMarks = 0;
+    };
+    TStyleMarkWatch* StyleMarkWatch = nullptr;
 
     // ---- Styles left for later (document/stylewaiting.cpp) ----
     // A bounded view styles only what its layout reaches: Parse with
@@ -726,6 +742,8 @@ public:
     bool Changed() const { return FChanged.load(std::memory_order_relaxed); }
     void SetChanged(bool Value)
     {
+        if (Value && StyleMarkWatch)
+            ++StyleMarkWatch->ChangedMarks;
         FChangedBesidesAnimations.store(Value, std::memory_order_relaxed);
         FChanged.store(Value, std::memory_order_relaxed);
     }
