@@ -479,6 +479,11 @@ public:
     std::unique_ptr<layout::TBoundAnswers> BoundAnswers;
     // CalcSize with the scene's viewport; the cached picture is stale.
     void Recalc();
+    // The last layout was made from what the document holds now, for the
+    // scene's viewport, and nothing is marked since: a Recalc that follows
+    // at once (no table model or other unmarked state edited) would lay
+    // out the same again.
+    bool LayoutStands() const;
     // The CalcSize calls that laid out again only the blocks of edited
     // text and moved what follows them, instead of the whole tree (what
     // tests read to tell the two apart).
