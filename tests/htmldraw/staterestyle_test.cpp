@@ -100,21 +100,24 @@ TEST_P(StateRestyle, MoveAndPressLeaveTheStylesOfAWholeRestyle)
 INSTANTIATE_TEST_SUITE_P(Pages, StateRestyle, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<TStateCase>& I) { return std::string(I.param.Name); });
 
-// The press is what the character map's click costs: with no rule reaching
-// past the cell, its siblings keep their styles.
-TEST(StateRestyleReach, APressInALargeTableRestylesTheWayUpAlone)
+// The move and the press are what the character map's click costs: with no
+// rule reaching past the cell, its siblings keep their styles.
+TEST(StateRestyleReach, AMoveAndAPressInALargeTableRestyleTheWayUpAlone)
 {
     plat::String cells;
     for (int i = 0; i < 300; ++i)
         cells += plat::String(i % 20 == 0 ? u"</tr><tr>" : u"") + u"<td><div data-h=x" + (i == 0 ? u" id=t" : u"")
             + u">x</div></td>";
     std::unique_ptr<TQzDocument> doc = MakeDoc(u"<table><tr>" + cells + u"</tr></table>",
-        BoxFontCss() + u"div:active { color: red } [data-h]:after { content: attr(data-h) }");
+        BoxFontCss() + u"div:active { color: red } div:hover { background: blue } [data-h]:after { content: attr(data-h) }");
     doc->CalcSize(800, 600);
     doc->Draw(&DestCanvas, { 0, 0, 800, 600 });
     const plat::TRectF r = DocRect(ById(*doc, "t"));
     const int x = int(r.Left) + 2, y = int((r.Top + r.Bottom) / 2);
+    // The first move enters every element up the way, the document too.
+    const int64_t atLoad = doc->StyledElementCount;
     doc->OnMouseMove(x, y, {});
+    EXPECT_LT(doc->StyledElementCount - atLoad, 30);
     const int64_t before = doc->StyledElementCount;
     doc->OnMouseDown(x, y, true, { plat::ssLeft });
     ASSERT_NE(doc->PressedElement, nullptr) << r.Left << ' ' << r.Top << ' ' << r.Right << ' ' << r.Bottom;

@@ -252,6 +252,10 @@ public:
         size_t ChangedMarks = 0;
     };
     TStyleMarkWatch* StyleMarkWatch = nullptr;
+    // A subtree was styled again outside a pass, the tree edited since
+    // EditsBefore by that restyle alone (the texts of generated content):
+    // the tree stays as the last pass left it when it was so before.
+    void NoteStyledAlone(uint64_t EditsBefore);
 
     // ---- Styles left for later (document/stylewaiting.cpp) ----
     // A bounded view styles only what its layout reaches: Parse with

@@ -449,8 +449,16 @@ bool TQzDocument::RestyleForStateChange(const std::vector<TElement*>& Elements, 
     FMarkedOnly = true;
     const TMediaRestyleScope scope(this);
     StylesChanged = TElement::CalcStyle(*Styles);
+    // Its own edits (the texts of generated content) leave the tree styled.
+    FStyledAtEdits = TreeEditCount();
     SetChanged(false);
     return true;
+}
+
+void TQzDocument::NoteStyledAlone(uint64_t EditsBefore)
+{
+    if (FStyledAtEdits == EditsBefore)
+        FStyledAtEdits = TreeEditCount();
 }
 
 void TQzDocument::ConvertAttributesToStyle()

@@ -58,36 +58,39 @@ bool HoverRuleMayApply(const TCSSStyleSheet::THoverReach& R, TElement& E)
 }
 
 // The restyle after hover changes, From up to Top being the elements whose
-// hover state changed. Where a style sheet reads :hover left of a
-// combinator (descendants, sibling selectors) the top-most element that
-// changed is restyled with its next sibling that is not text; otherwise
-// only the top-most of those a :hover rule may apply to, so that moving
-// over the children of a large group does not restyle all of them.
+// hover state changed: those elements and what the rules reach from them
+// (TQzDocument::RestyleForStateChange), each alone where its descendants
+// keep their styles. Where that cannot be, and a style sheet reads :hover
+// left of a combinator (descendants, sibling selectors), the top-most
+// element that changed is restyled with its next sibling that is not
+// text; otherwise only the top-most of those a :hover rule may apply to,
+// so that moving over the children of a large group does not restyle all
+// of them.
 void RefreshHoverChange(TQzDocument& D, TElement* From, TElement* Top)
 {
     Top = NonText(Top);
     if (!Top || !D.Changed())
         return;
+    std::vector<TElement*> way;
+    for (TElement* e = NonText(From); e; e = e->Parent()) {
+        way.push_back(e);
+        if (e == Top)
+            break;
+    }
+    bool changed = false;
+    if (D.RestyleForStateChange(way, { pcHover }, changed))
+        return;
     const TCSSStyleSheet::THoverReach& defaults = DefaultStyleSheet().HoverReach();
     const TCSSStyleSheet::THoverReach* own = D.Styles ? &D.Styles->HoverReach() : nullptr;
     if (defaults.Others || (own && own->Others)) {
-        // A rule reads :hover left of a combinator: what it reaches (later
-        // siblings past the next one among them) is restyled with the way.
-        std::vector<TElement*> way;
-        for (TElement* e = NonText(From); e; e = e->Parent()) {
-            way.push_back(e);
-            if (e == Top)
-                break;
-        }
-        bool changed = false;
-        if (D.RestyleForStateChange(way, { pcHover }, changed))
-            return;
+        const uint64_t edits = TreeEditCount();
         Top->RefreshStyle();
         for (TElement* n = Top->Next(); n; n = n->Next())
             if (!n->IsText()) {
                 n->RefreshStyle();
                 break;
             }
+        D.NoteStyledAlone(edits);
     } else {
         TElement* restyle = nullptr;
         for (TElement* e = NonText(From); e; e = e->Parent()) {
@@ -96,8 +99,11 @@ void RefreshHoverChange(TQzDocument& D, TElement* From, TElement* Top)
             if (e == Top)
                 break;
         }
-        if (restyle)
+        if (restyle) {
+            const uint64_t edits = TreeEditCount();
             restyle->RefreshStyle();
+            D.NoteStyledAlone(edits);
+        }
     }
     D.SetChanged(false);
 }
