@@ -264,7 +264,9 @@ void TQzCharMap::FontComboChange(plat::TObject* Sender)
     if (!FontCombo || !Map)
         return;
     Map->HTML().SetText(GenerateMapHTML(FontCombo->SelectedFont));
-    if (TQzDocument* d = Map->Doc())
+    // The panel lays a new text out as it takes it: a second layout of
+    // the table is only for what changed since (the view's size).
+    if (TQzDocument* d = Map->Doc(); d && !d->LayoutStands())
         d->Recalc();
 }
 

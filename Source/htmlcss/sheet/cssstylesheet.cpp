@@ -1,6 +1,7 @@
 #include "htmlcss/sheet/cssstylesheet.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "htmlcss/parse/cssparser.h"
@@ -252,9 +253,53 @@ void TCSSStyleSheet::NoteHover(const TCSSSelector& S)
     fHoverReach.Subjects.push_back(std::move(k));
 }
 
+namespace {
+
+constexpr TCSSPseudoClass kReachStates[3] = { pcHover, pcActive, pcFocus };
+
+bool ReadsState(const TCSSSelector& C, TCSSPseudoClass PC)
+{
+    if (C.PseudoClasses.Contains(PC))
+        return true;
+    for (const auto& n : C.Nots())
+        if (n && ReadsState(*n, PC))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TCSSStyleSheet::TStateReach TCSSStyleSheet::StateReach(TCSSPseudoClass PC) const
+{
+    for (size_t i = 0; i < std::size(kReachStates); ++i)
+        if (kReachStates[i] == PC)
+            return fStateReach[i];
+    return { true, true };
+}
+
+void TCSSStyleSheet::NoteStateReach(const TCSSSelector& S)
+{
+    // The combinators right of a compound say what of the element whose
+    // state that compound reads the subject can be: "a:hover b + c" has c
+    // below a, so both marks are taken.
+    bool sibling = false, below = false;
+    for (const TCSSSelector *right = &S, *c = S.Left.get(); c; right = c, c = c->Left.get()) {
+        if (right->Combinator == ccAdjacentSibling || right->Combinator == ccGeneralSibling)
+            sibling = true;
+        else
+            below = true;
+        for (size_t i = 0; i < std::size(kReachStates); ++i)
+            if (ReadsState(*c, kReachStates[i])) {
+                fStateReach[i].Below = fStateReach[i].Below || below;
+                fStateReach[i].Siblings = fStateReach[i].Siblings || sibling;
+            }
+    }
+}
+
 void TCSSStyleSheet::FileSelector(TCSSSelector* S, bool Own)
 {
     NoteHover(*S);
+    NoteStateReach(*S);
     ++SelectorCounter;
     if (S->Order == 0 || S->Order > 9999)
         S->Order = uint32_t(SelectorCounter);
@@ -512,6 +557,8 @@ void TCSSStyleSheet::Clear()
             m->Clear();
     fSections.Clear();
     fHoverReach = {};
+    for (TStateReach& r : fStateReach)
+        r = {};
     if (KeyFrames)
         KeyFrames->ClearAll();
 }

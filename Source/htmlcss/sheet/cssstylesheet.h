@@ -132,6 +132,19 @@ public:
     };
     const THoverReach& HoverReach() const { return fHoverReach; }
 
+    // How far a change of :hover, :active or :focus on one element reaches
+    // beyond the element itself, gathered as selectors are filed: Below
+    // where a rule reads the state left of a descendant or child
+    // combinator (the element's descendants), Siblings where left of a
+    // sibling combinator (its later siblings and what is inside them).
+    // Any other state answers both: it is not gathered. Rules taken out
+    // leave their marks, as those of HoverReach.
+    struct TStateReach {
+        bool Below = false;
+        bool Siblings = false;
+    };
+    TStateReach StateReach(TCSSPseudoClass PC) const;
+
     // Adds the rules of a CSS text. SetWeight -1 gives every selector the
     // weight of a page's rule of its specificity, CSSDefaultSheetSetWeight
     // that of a browser default sheet's (see cssweightlist.h); another
@@ -228,6 +241,9 @@ public:
 private:
     THoverReach fHoverReach;
     void NoteHover(const TCSSSelector& S);
+    // By the states StateReach gathers: :hover, :active, :focus.
+    TStateReach fStateReach[3];
+    void NoteStateReach(const TCSSSelector& S);
     // Files S; with Own, S belongs to a rule of this sheet, which may merge
     // into an earlier universal rule of this sheet.
     void FileSelector(TCSSSelector* S, bool Own);

@@ -237,6 +237,26 @@ public:
     // no longer does), and the elements Changed marks. False, having done
     // nothing, where only RecalcStyles is right.
     bool RestyleForMediaChange();
+    // After the states of Elements changed (States: some of :hover,
+    // :active and :focus, and nothing else marked for a restyle, see
+    // TStyleMarkWatch): restyles those elements, the parents and next
+    // siblings their change marked, and what the sheets' rules reach from
+    // them (TCSSStyleSheet::StateReach); the rest of the tree keeps its
+    // styles. StylesChanged says whether a style changed, as CalcStyle's
+    // result. False, having done nothing, where only a whole pass is right.
+    bool RestyleForStateChange(const std::vector<TElement*>& Elements, TCSSPseudo States, bool& StylesChanged);
+    // While one lives, the elements TElement::StyleChanged marks and the
+    // times the document was marked changed are counted: a caller that
+    // knows why it expected each mark may restyle them alone.
+    struct TStyleMarkWatch {
+        std::vector<TElement*> Marked;
+        size_t ChangedMarks = 0;
+    };
+    TStyleMarkWatch* StyleMarkWatch = nullptr;
+    // A subtree was styled again outside a pass, the tree edited since
+    // EditsBefore by that restyle alone (the texts of generated content):
+    // the tree stays as the last pass left it when it was so before.
+    void NoteStyledAlone(uint64_t EditsBefore);
 
     // ---- Styles left for later (document/stylewaiting.cpp) ----
     // A bounded view styles only what its layout reaches: Parse with
@@ -464,6 +484,11 @@ public:
     std::unique_ptr<layout::TBoundAnswers> BoundAnswers;
     // CalcSize with the scene's viewport; the cached picture is stale.
     void Recalc();
+    // The last layout was made from what the document holds now, for the
+    // scene's viewport, and nothing is marked since: a Recalc that follows
+    // at once (no table model or other unmarked state edited) would lay
+    // out the same again.
+    bool LayoutStands() const;
     // The CalcSize calls that laid out again only the blocks of edited
     // text and moved what follows them, instead of the whole tree (what
     // tests read to tell the two apart).
@@ -725,6 +750,8 @@ public:
     bool Changed() const { return FChanged.load(std::memory_order_relaxed); }
     void SetChanged(bool Value)
     {
+        if (Value && StyleMarkWatch)
+            ++StyleMarkWatch->ChangedMarks;
         FChangedBesidesAnimations.store(Value, std::memory_order_relaxed);
         FChanged.store(Value, std::memory_order_relaxed);
     }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/style/cascade_p.h"
 #include "htmldraw/style/elementstyle.h"
@@ -376,6 +377,88 @@ bool TQzDocument::RestyleForMediaChange()
     const TMediaRestyleScope scope(this);
     CalcStyle(*Styles);
     return true;
+}
+
+bool TQzDocument::RestyleForStateChange(const std::vector<TElement*>& Elements, TCSSPseudo States, bool& StylesChanged)
+{
+    StylesChanged = false;
+    // What a pass of marks alone needs (see CalcStyle) but a current style
+    // of the document itself, which the change may have marked.
+    if (Elements.empty() || Painting || TreeEditCount() != FStyledAtEdits || FStylesWait
+        || FDeferringStyles || Paged || (Surface && Surface->Paged()) || CountersMoved || CounterStepsSeen)
+        return false;
+    TCSSStyleSheet::TStateReach reach;
+    for (const TCSSStyleSheet* sheet : { &DefaultStyleSheet(), Styles.get() })
+        for (const TCSSPseudoClass pc : { pcHover, pcActive, pcFocus })
+            if (sheet && States.Contains(pc)) {
+                const TCSSStyleSheet::TStateReach r = sheet->StateReach(pc);
+                reach.Below = reach.Below || r.Below;
+                reach.Siblings = reach.Siblings || r.Siblings;
+            }
+    if (!(States - TCSSPseudo { pcHover, pcActive, pcFocus }).Empty())
+        reach = { true, true };
+    struct TMarksOff {
+        std::unordered_set<const TElement*>& Within;
+        ~TMarksOff() { Within.clear(); }
+    } marksOff { FMarkedWithin };
+    FMarkedWithin.insert(this);
+    std::unordered_set<const TElement*> marked;
+    const auto mark = [&](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        if (!e || e->IsText() || !marked.insert(e).second)
+            return;
+        e->SetStyleCalculated(false);
+        for (TQzNode* n = e; n; n = n->Parent())
+            if (const TElement* a = ElementCast(n); a && !FMarkedWithin.insert(a).second)
+                break;
+    };
+    const auto markBelow = [&](TElement* Root) {
+        WalkBelow(Root, [&](TQzNode* N) {
+            TElement* e = ElementCast(N);
+            if (!e || e->IsText())
+                return TQzWalkStep::Skip;
+            mark(e);
+            return TQzWalkStep::Descend;
+        });
+    };
+    for (TElement* e : Elements) {
+        if (!e || e->Document != this)
+            return false;
+        mark(e);
+        // The change marked these too (TElement::StyleChanged).
+        mark(e->Parent());
+        mark(e->NextSibling());
+        if (reach.Below)
+            markBelow(e);
+        if (reach.Siblings)
+            for (TQzNode* n = e->NextSibling(); n; n = n->NextSibling()) {
+                mark(n);
+                if (reach.Below)
+                    if (TElement* s = ElementCast(n); s && !s->IsText())
+                        markBelow(s);
+            }
+    }
+    FLaidOutFrom.reset();
+    std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+    const TQzAnimationGuard animations = LockAnimations();
+    struct TPassOff {
+        bool& Flag;
+        ~TPassOff() { Flag = false; }
+    } passOff { InLayoutPass }, marksOnly { FMarkedOnly };
+    InLayoutPass = true;
+    FMarkedOnly = true;
+    const TMediaRestyleScope scope(this);
+    StylesChanged = TElement::CalcStyle(*Styles);
+    // Its own edits (the texts of generated content) leave the tree styled.
+    FStyledAtEdits = TreeEditCount();
+    SetChanged(false);
+    return true;
+}
+
+void TQzDocument::NoteStyledAlone(uint64_t EditsBefore)
+{
+    if (FStyledAtEdits == EditsBefore)
+        FStyledAtEdits = TreeEditCount();
 }
 
 void TQzDocument::ConvertAttributesToStyle()

@@ -561,6 +561,12 @@ void TQzDocument::Recalc()
     fCacheReady = false;
 }
 
+bool TQzDocument::LayoutStands() const
+{
+    return FLaidOutFrom && !Changed() && !NeedRecalc() && !NeedFullRecalc && !Paged && Surface && !Surface->Paged()
+        && *FLaidOutFrom == LayoutInputs(Scene.ViewPort);
+}
+
 void TQzDocument::RecalcLayout()
 {
     // A bounded layout left the boxes of what it did not reach unmade.

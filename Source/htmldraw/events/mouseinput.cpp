@@ -2,8 +2,12 @@
 // wheel turns become hover and active states, element events, the cursor,
 // the text selection and the scrolling of overflow boxes.
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/document/docselection.h"
@@ -11,6 +15,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/mouseevent.h"
+#include "htmlpars/tree/treeedits.h"
 #include "platform/core/debuglog.h"
 #include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/canvas.h"
@@ -53,25 +58,39 @@ bool HoverRuleMayApply(const TCSSStyleSheet::THoverReach& R, TElement& E)
 }
 
 // The restyle after hover changes, From up to Top being the elements whose
-// hover state changed. Where a style sheet reads :hover left of a
-// combinator (descendants, sibling selectors) the top-most element that
-// changed is restyled with its next sibling that is not text; otherwise
-// only the top-most of those a :hover rule may apply to, so that moving
-// over the children of a large group does not restyle all of them.
+// hover state changed: those elements and what the rules reach from them
+// (TQzDocument::RestyleForStateChange), each alone where its descendants
+// keep their styles. Where that cannot be, and a style sheet reads :hover
+// left of a combinator (descendants, sibling selectors), the top-most
+// element that changed is restyled with its next sibling that is not
+// text; otherwise only the top-most of those a :hover rule may apply to,
+// so that moving over the children of a large group does not restyle all
+// of them.
 void RefreshHoverChange(TQzDocument& D, TElement* From, TElement* Top)
 {
     Top = NonText(Top);
     if (!Top || !D.Changed())
         return;
+    std::vector<TElement*> way;
+    for (TElement* e = NonText(From); e; e = e->Parent()) {
+        way.push_back(e);
+        if (e == Top)
+            break;
+    }
+    bool changed = false;
+    if (D.RestyleForStateChange(way, { pcHover }, changed))
+        return;
     const TCSSStyleSheet::THoverReach& defaults = DefaultStyleSheet().HoverReach();
     const TCSSStyleSheet::THoverReach* own = D.Styles ? &D.Styles->HoverReach() : nullptr;
     if (defaults.Others || (own && own->Others)) {
+        const uint64_t edits = TreeEditCount();
         Top->RefreshStyle();
         for (TElement* n = Top->Next(); n; n = n->Next())
             if (!n->IsText()) {
                 n->RefreshStyle();
                 break;
             }
+        D.NoteStyledAlone(edits);
     } else {
         TElement* restyle = nullptr;
         for (TElement* e = NonText(From); e; e = e->Parent()) {
@@ -80,10 +99,42 @@ void RefreshHoverChange(TQzDocument& D, TElement* From, TElement* Top)
             if (e == Top)
                 break;
         }
-        if (restyle)
+        if (restyle) {
+            const uint64_t edits = TreeEditCount();
             restyle->RefreshStyle();
+            D.NoteStyledAlone(edits);
+        }
     }
     D.SetChanged(false);
+}
+
+// The elements of Way (each with its states before the press or release)
+// whose :active state changed, when that is all that changed of their
+// states and every mark Watch saw is one such change marking the element
+// and its parent; else none.
+std::vector<TElement*> StateChangedAlone(
+    const std::vector<std::pair<TElement*, uint32_t>>& Way, const TQzDocument::TStyleMarkWatch& Watch)
+{
+    std::vector<TElement*> changed;
+    std::unordered_set<const TElement*> explained;
+    for (const auto& [e, before] : Way) {
+        const uint32_t now = e->Style() ? e->Style()->CurrentPC : 0;
+        if (now == before)
+            continue;
+        if ((now ^ before) != (uint32_t(1) << pcActive))
+            return {};
+        explained.insert(e);
+        explained.insert(e->Parent());
+        // A text's states are read through its parent.
+        if (TElement* owner = NonText(e); owner && std::find(changed.begin(), changed.end(), owner) == changed.end())
+            changed.push_back(owner);
+    }
+    if (Watch.ChangedMarks != Watch.Marked.size())
+        return {};
+    for (const TElement* m : Watch.Marked)
+        if (!explained.count(m))
+            return {};
+    return changed;
 }
 
 void ReportMoveFailure(const char16_t* What)
@@ -348,12 +399,31 @@ void TQzDocument::OnMouseDown(int X, int Y, bool Down, plat::TShiftState Shift)
         ev.Target = PressedElement;
         PressedElement = nullptr;
     }
-    // The parent is taken first: a group tag released frees itself.
-    for (TElement* e = ev.Target; e;) {
-        TElement* parent = e->Parent();
-        e->DoMouseDown(ev.PageX, ev.PageY, Down, ignore, Shift);
-        e = parent;
+    // Most presses and releases change :active along the way up and mark
+    // nothing else: those elements are restyled, not the whole tree.
+    const bool clean = !Changed();
+    const uint64_t edits = TreeEditCount();
+    std::vector<std::pair<TElement*, uint32_t>> way;
+    TStyleMarkWatch watch;
+    {
+        struct TWatchOff {
+            TQzDocument& D;
+            ~TWatchOff() { D.StyleMarkWatch = nullptr; }
+        } watchOff { *this };
+        StyleMarkWatch = &watch;
+        // The parent is taken first: a group tag released frees itself.
+        for (TElement* e = ev.Target; e;) {
+            TElement* parent = e->Parent();
+            way.emplace_back(e, e->Style() ? e->Style()->CurrentPC : 0);
+            e->DoMouseDown(ev.PageX, ev.PageY, Down, ignore, Shift);
+            e = parent;
+        }
     }
+    bool stateChanged = false;
+    // (An element freed is a tree edit: then none of the way is read.)
+    if (clean && Changed() && TreeEditCount() == edits)
+        if (const std::vector<TElement*> changed = StateChangedAlone(way, watch); !changed.empty())
+            RestyleForStateChange(changed, { pcActive }, stateChanged);
     DispatchElementEvents();
     if (Down && Has(Shift, plat::ssLeft) && !sel.StartElement && EnableSelection && !SizingElement && !DragElement) {
         TElement* e = nullptr;
@@ -365,8 +435,8 @@ void TQzDocument::OnMouseDown(int X, int Y, bool Down, plat::TShiftState Shift)
     }
     if (!Down)
         SizingFreeAspect = false;
-    if (Changed()) {
-        if (CalcStyle(*Styles)) {
+    if (Changed() || stateChanged) {
+        if ((Changed() && CalcStyle(*Styles)) || stateChanged) {
             fCacheReady = false;
             if (NeedRecalc())
                 Recalc();

@@ -78,7 +78,8 @@ bool ShowsGeneratedContent(const TElement& E, const TElementStyle& S)
 // After a restyle of E alone, whether its descendants keep their styles:
 // apart from its own box properties E loaded the very declarations it had
 // (its snapshot), it sets no custom property of its own, and no child
-// takes a value from it with "inherit". The cells of a table read the
+// takes a value from it with "inherit" (unless it loaded all it had: a
+// change of its states alone, as :active up a cell's way). The cells of a table read the
 // table's and the rows' box properties, so a table, a row group or a row
 // keeps its descendants only when nothing of its style changed.
 bool RestyleStaysOwn(TElement& E, const TElementStyle& S)
@@ -112,6 +113,10 @@ bool RestyleStaysOwn(TElement& E, const TElementStyle& S)
         ++i;
         ++j;
     }
+    // Nothing of the style changed: a child's "inherit" takes what it took.
+    if (now.size() == before.size()
+        && std::equal(now.begin(), now.end(), before.begin(), [](PCSSValue A, const TCSSPropValueRec& B) { return A == B.Entry; }))
+        return true;
     for (TQzNode* n = E.Count() > 0 ? E.GetNode(0) : nullptr; n; n = n->NextSibling()) {
         TElement* c = ElementCast(n);
         const TBaseElementStyle* cs = c && !c->IsText() ? c->BaseStyle() : nullptr;
@@ -639,7 +644,9 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
             const bool children = CalcChildStyles(Styles);
             return R || children;
         }
-    } else if (const TElement* p = ElementCast(FParent); p && p->StyleCalculated() && FStyledOnce)
+    } else if (const TElement* p = ElementCast(FParent); (p ? p->StyleCalculated() : this == Document) && FStyledOnce)
+        // (The document itself only in a state restyle: a media restyle
+        // starts with its style current.)
         marked = true;
     const uint32_t oldPC = S->CurrentPC;
     TQzDocument* doc = Document;
@@ -1060,6 +1067,8 @@ void TElement::StyleChanged(bool ForceRecalc)
     Flags.Exclude(efStyleCalculated);
     if (!Document || !(Document->Active() || ForceRecalc))
         return;
+    if (Document->StyleMarkWatch)
+        Document->StyleMarkWatch->Marked.push_back(this);
     Document->SetChanged(true);
     if (FParent)
         if (auto* next = dynamic_cast<TStyledHTMLNode*>(NextSibling()))

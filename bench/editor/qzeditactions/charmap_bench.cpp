@@ -47,7 +47,9 @@ void BM_CharMapGenerateAndLayout(benchmark::State& State)
     for (auto _ : State) {
         const plat::String html = map.GenerateMapHTML(family);
         host.Map.HTML().SetText(html);
-        if (State.range(1))
+        // As the dialog does: lay out again unless the panel's layout of
+        // the new text stands.
+        if (State.range(1) && !host.Map.Doc()->LayoutStands())
             host.Map.Doc()->Recalc();
         cells = 0;
         for (size_t at = html.find(u"<td"); at != plat::String::npos; at = html.find(u"<td", at + 3))
@@ -57,7 +59,7 @@ void BM_CharMapGenerateAndLayout(benchmark::State& State)
     State.counters["cells"] = double(cells);
 }
 // Second argument 0: the panel's own layout of a new text only, without
-// the dialog's second pass.
+// the dialog's check for a second pass.
 BENCHMARK(BM_CharMapGenerateAndLayout)->Args({ 0, 1 })->Args({ 1, 1 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond);
 
 // A click on a cell of the laid-out DejaVu Sans table, alternating between

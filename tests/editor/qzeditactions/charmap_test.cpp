@@ -46,6 +46,14 @@ std::vector<std::vector<TCell>> Rows(const String& Html)
     return rows;
 }
 
+TElement* CellOfDoc(TQzDocument& D, const String& Char)
+{
+    for (TElement* e = &D; e; e = e->NextElement())
+        if (e->Tag() == u"div" && e->GetAttribute(u"data-xhint") == Char)
+            return e;
+    return nullptr;
+}
+
 size_t CharsFrom33(const std::vector<plat::TCharRange>& ranges)
 {
     size_t n = 0;
@@ -144,6 +152,44 @@ TEST(CharMap, ClickChoosesTheCellsCharacter)
     map.MapElementClick(static_cast<TElement*>(cellOf(u"&")->Parent()));
     EXPECT_EQ(map.Symbol, u"\U0001D538");
     EXPECT_EQ(QzSymbolSpanHTML(u"X", u""), u"");
+}
+
+// The panel lays a new table out as it takes the text: with nothing
+// changed since, the dialog's second layout is left out, and a forced one
+// gives the same boxes; an edit of a cell asks for it again.
+TEST(CharMap, NewTableIsLaidOutOnce)
+{
+    TEditorFixture f;
+    TQzPanel panel(&f.Host);
+    panel.SetVerticalScrollBar(qsbAlways);
+    panel.SetStyles(TQzCharMap::MapStyles());
+    panel.SetBounds(900, 600);
+    panel.SetParent(f.Form.get());
+    TQzCharMap map;
+    panel.HTML().SetText(map.GenerateMapHTML(BoxFont()));
+    TQzDocument* d = panel.Doc();
+    ASSERT_TRUE(d);
+    const auto boxes = [&] {
+        std::string s;
+        for (TElement* e = d; e; e = e->NextElement()) {
+            const plat::TRectF b = e->BorderRect();
+            s += plat::StringToUTF8(e->Tag()) + ' ' + std::to_string(e->RealLeft() + b.Left) + ','
+                + std::to_string(e->RealTop() + b.Top) + ' ' + std::to_string(b.Width()) + 'x'
+                + std::to_string(b.Height()) + '\n';
+        }
+        return s;
+    };
+    EXPECT_TRUE(d->LayoutStands());
+    const std::string once = boxes();
+    const uint64_t layouts = d->BoxLayouts;
+    d->Recalc();
+    EXPECT_GT(d->BoxLayouts, layouts);
+    EXPECT_EQ(boxes(), once);
+    EXPECT_TRUE(d->LayoutStands());
+    TElement* cell = CellOfDoc(*d, u"A");
+    ASSERT_TRUE(cell);
+    cell->SetAttribute(u"class", u"xhint--top");
+    EXPECT_FALSE(d->LayoutStands());
 }
 
 namespace {
