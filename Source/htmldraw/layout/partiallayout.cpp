@@ -849,7 +849,10 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First)
         return false;
     if (!(*FLaidOutFrom == LayoutInputs(Scene.ViewPort)))
         return false;
-    FSubtreeEdit = { Block, Block->SelfFlow->ContentRect, false, !IndexesStale };
+    FSubtreeEdit = TSubtreeEdit {};
+    FSubtreeEdit.Block = Block;
+    FSubtreeEdit.Content = Block->SelfFlow->ContentRect;
+    FSubtreeEdit.IndexesHeld = !IndexesStale;
     if (First && First->Parent() == Block) {
         FSubtreeEdit.First = First;
         for (int i = 0; i < Block->Count(); ++i)
