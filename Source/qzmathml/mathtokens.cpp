@@ -33,6 +33,14 @@ void TMathMrowElement::Layout(TMathLayoutContext& Context)
         TMathElement::Layout(Context);
         return;
     }
+    // An empty row takes no room in a page, as in browsers; the equation
+    // editor gives it a square for its caret.
+    const TMathDocument* d = Document();
+    if (!d || !d->EditorMode) {
+        InnerWidth = InnerHeight = 0;
+        Ascent = Center = 0;
+        return;
+    }
     const float h = Font->Height();
     InnerWidth = InnerHeight = h;
     Ascent = Font->Ascent;

@@ -192,6 +192,14 @@ TEST(MathInHtml, AnEmptyRowDrawsNothingInThePage)
     for (const TCall& c : calls)
         EXPECT_NE(c.Kind, "rect");
     EXPECT_NE(Text(calls, u"b"), nullptr);
+    // Nor does it take room: a row between two letters leaves them as
+    // close as without it.
+    auto wide = [](const char16_t* Html) {
+        auto d = Page(Html);
+        return MathById(*d, u"m").InnerWidth;
+    };
+    EXPECT_EQ(wide(u"<p><math id=m><mi>a</mi><mrow/><mi>b</mi></math></p>"),
+        wide(u"<p><math id=m><mi>a</mi><mi>b</mi></math></p>"));
 }
 
 } // namespace
