@@ -230,7 +230,8 @@ TEST(MathCaret, HitTestsFindTheNearestPosition)
 
 TEST(MathCaret, CharRectsAreInFormulaCoordinates)
 {
-    auto d = Laid(u"<math><mi>ab</mi><mrow/><ph/></math>");
+    // The empty row's caret place is the equation editor's.
+    auto d = Laid(u"<math><mi>ab</mi><mrow/><ph/></math>", 26, true);
     EXPECT_EQ(d->ChildAt(0)->CharRect(1), plat::TRectF(1, 0, 27, 26));
     EXPECT_EQ(d->ChildAt(0)->CharRect(2), plat::TRectF(27, 0, 53, 26));
     EXPECT_EQ(d->ChildAt(0)->CharRect(3), plat::TRectF(53, 0, 53, 26));

@@ -59,17 +59,21 @@ TEST(MathLayout, TokensMeasureTheirTextInTheirFont)
     }
 }
 
-TEST(MathLayout, AnEmptyFormulaAndAnEmptyRowAreSquaresOfTheFontHeight)
+TEST(MathLayout, AnEmptyFormulaAndAnEmptyRowAreSquaresInTheEditorAndNothingInAPage)
 {
-    auto d = Laid(u"<math/>");
-    EXPECT_EQ(d->InnerWidth, 26);
-    EXPECT_EQ(d->InnerHeight, 26);
-    EXPECT_EQ(d->OuterRect, plat::TRectF(0, 0, 26, 26));
-    auto r = Laid(u"<math><mi>x</mi><mrow/><ph/></math>");
-    EXPECT_EQ(r->ChildAt(1)->InnerWidth, 26);
-    EXPECT_EQ(r->ChildAt(1)->OuterWidth(), 26);
-    EXPECT_EQ(r->ChildAt(2)->OuterWidth(), 28); // a placeholder keeps its margins
-    EXPECT_NEAR(r->InnerWidth, 28 + 26 + 28, kEps);
+    for (const bool editing : { true, false }) {
+        SCOPED_TRACE(editing ? "equation editor" : "page");
+        const float side = editing ? 26 : 0;
+        auto d = Laid(u"<math/>", 26, editing);
+        EXPECT_EQ(d->InnerWidth, side);
+        EXPECT_EQ(d->InnerHeight, side);
+        EXPECT_EQ(d->OuterRect, plat::TRectF(0, 0, side, side));
+        auto r = Laid(u"<math><mi>x</mi><mrow/><ph/></math>", 26, editing);
+        EXPECT_EQ(r->ChildAt(1)->InnerWidth, side);
+        EXPECT_EQ(r->ChildAt(1)->OuterWidth(), side);
+        EXPECT_EQ(r->ChildAt(2)->OuterWidth(), 28); // a placeholder keeps its margins
+        EXPECT_NEAR(r->InnerWidth, 28 + side + 28, kEps);
+    }
 }
 
 TEST(MathLayout, RowsAlignBaselinesAndAxes)

@@ -31,12 +31,15 @@ inline void UseBoxFont()
     (void)done;
 }
 
-inline std::unique_ptr<qz::TMathDocument> Laid(const std::u16string& XML, int FontSize = 26)
+// EditorMode: laid out as the equation editor does, where an empty row is a
+// square for the caret; a page gives it no room.
+inline std::unique_ptr<qz::TMathDocument> Laid(const std::u16string& XML, int FontSize = 26, bool EditorMode = false)
 {
     UseBoxFont();
     qz::QzMathMLEnsureStarted();
     auto d = std::make_unique<qz::TMathDocument>(XML);
     d->InitialFontSize = FontSize;
+    d->EditorMode = EditorMode;
     d->Calc(MeasureClass());
     return d;
 }

@@ -90,7 +90,8 @@ TEST(MathPaint, EmptyRowsAreDottedBoxesOnlyWhileEditing)
 {
     // A page shows an empty row (a part an edit emptied) as browsers do:
     // nothing; a "ph" stays a box there.
-    auto d = Laid(u"<math><mi>a</mi><mfrac><mrow/><mi>b</mi></mfrac><mrow/><ph/></math>");
+    const std::u16string xml = u"<math><mi>a</mi><mfrac><mrow/><mi>b</mi></mfrac><mrow/><ph/></math>";
+    auto d = Laid(xml);
     auto c = Painted(*d, 0xFF102030);
     auto rects = c->Of("rect");
     ASSERT_EQ(rects.size(), 1u);
@@ -98,7 +99,7 @@ TEST(MathPaint, EmptyRowsAreDottedBoxesOnlyWhileEditing)
     EXPECT_EQ(rects[0].Style, TQzPenStyle::qpsDot);
     EXPECT_EQ(c->Of("text").size(), 2u);
     // The equation editor shows each, whole, so that the caret has a place.
-    d->EditorMode = true;
+    d = Laid(xml, 26, true);
     c = Painted(*d, 0xFF102030);
     rects = c->Of("rect");
     ASSERT_EQ(rects.size(), 3u);
