@@ -11,9 +11,10 @@ namespace {
 
 plat::TObject DestCanvas;
 
-// Every element's states, display and winning declarations (borrowed from
-// the rules, so two passes that match alike give the same entries); the
-// generated boxes are taken with their elements.
+// Every element's states, display, mark of out-of-flow boxes below (what
+// painting and layout walk down to) and winning declarations (borrowed
+// from the rules, so two passes that match alike give the same entries);
+// the generated boxes are taken with their elements.
 std::string Styles(TElement& Root)
 {
     std::ostringstream out;
@@ -22,7 +23,8 @@ std::string Styles(TElement& Root)
         if (!s)
             return;
         out << Kind << U8(N->Tag()) << '#' << U8(N->GetAttribute(u"id")) << " pc=" << s->CurrentPC
-            << " display=" << int(s->Display()) << " visibility=" << int(s->Visibility);
+            << " display=" << int(s->Display()) << " visibility=" << int(s->Visibility)
+            << " outofflow=" << N->Flags.Contains(efHasOutOfFlowElements);
         for (const PCSSValue v : s->FProps)
             out << ' ' << static_cast<const void*>(v);
         out << '\n';
@@ -58,6 +60,11 @@ const TStateCase kCases[] = {
         u"#t::before { content: 'x' } #t:hover::before { color: red } #t:active::after { content: 'y' }" },
     { "NegatedOnAParent", u"<div id=t><p id=a>a</p></div><div><p id=b>b</p></div>",
         u"div:not(:active) p { color: green } body:active div { padding-left: 5px }" },
+    // No rule reads :hover; a fixed and a relative box beside the way.
+    { "BesideFixedAndRelativeBoxes",
+        u"<div id=f style='position:fixed;top:0'>f</div><p><span style='position:relative'>r</span></p>"
+        u"<div id=t>t</div>",
+        u"" },
     // The character map's markup: tooltips shown by :hover and :focus.
     { "TooltipCells",
         u"<table><tr><td><div id=t class='xhint--bottom' data-xhint='A'>A</div></td>"

@@ -58,7 +58,8 @@ bool HoverRuleMayApply(const TCSSStyleSheet::THoverReach& R, TElement& E)
 }
 
 // The restyle after hover changes, From up to Top being the elements whose
-// hover state changed: those elements and what the rules reach from them
+// hover state changed, where a rule reading :hover may apply to one of
+// them or reach past them: those elements and what the rules reach from them
 // (TQzDocument::RestyleForStateChange), each alone where its descendants
 // keep their styles. Where that cannot be, and a style sheet reads :hover
 // left of a combinator (descendants, sibling selectors), the top-most
@@ -77,11 +78,20 @@ void RefreshHoverChange(TQzDocument& D, TElement* From, TElement* Top)
         if (e == Top)
             break;
     }
+    const TCSSStyleSheet::THoverReach& defaults = DefaultStyleSheet().HoverReach();
+    const TCSSStyleSheet::THoverReach* own = D.Styles ? &D.Styles->HoverReach() : nullptr;
+    // Where no rule reading :hover can apply to the way or reach past it,
+    // nothing needs styling again.
+    bool reached = defaults.Others || (own && own->Others);
+    for (TElement* e : way)
+        reached = reached || HoverRuleMayApply(defaults, *e) || (own && HoverRuleMayApply(*own, *e));
+    if (!reached) {
+        D.SetChanged(false);
+        return;
+    }
     bool changed = false;
     if (D.RestyleForStateChange(way, { pcHover }, changed))
         return;
-    const TCSSStyleSheet::THoverReach& defaults = DefaultStyleSheet().HoverReach();
-    const TCSSStyleSheet::THoverReach* own = D.Styles ? &D.Styles->HoverReach() : nullptr;
     if (defaults.Others || (own && own->Others)) {
         const uint64_t edits = TreeEditCount();
         Top->RefreshStyle();
