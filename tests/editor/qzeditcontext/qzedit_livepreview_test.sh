@@ -6,32 +6,13 @@
 #   qzedit_livepreview_test.sh QZEDIT XWDPIXEL [SHOT.xwd]
 set -u
 qzedit=$1 pixel=$2 shot=${3:-}
-dir=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-snap() { if [ -n "$shot" ]; then xwd -root -silent > "$shot.$1"; fi; }
+. "$(dirname "$0")/qzedit_window.sh"
 
-page='<html><body><p>first line</p><p>alpha beta gamma</p><p>last line</p></body></html>'
-printf '%s' "$page" > "$dir/page.html"
-"$qzedit" -w 400 -h 200 "$dir/page.html" &
-xdotool search --sync --name 'page.html - qzedit' > "$dir/win" || fail "no editor window"
-win=$(head -1 "$dir/win")
-xdotool windowmove --sync "$win" 100 100
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$win")"
-ex=$X ey=$Y
-
+open_editor '<html><body><p>first line</p><p>alpha beta gamma</p><p>last line</p></body></html>' -w 400 -h 200
 # "beta" on the second line (a paragraph's margins make lines 36 pixels
 # apart), selected by a drag.
 ly=$((ey + 18 + 36))
-xdotool mousemove $((ex + 47)) "$ly" mousedown 1
-for dx in 55 65 75; do xdotool mousemove $((ex + dx)) "$ly"; sleep 0.05; done
-xdotool mouseup 1
-sleep 0.8
-bar=$(xdotool search --onlyvisible --name '^qzedit$' | head -1)
-[ -n "$bar" ] || fail "no toolbar"
-eval "$(xdotool getwindowgeometry --shell "$bar")"
-bx=$X by=$Y
+drag_select 47 75 $((18 + 36))
 
 # The pixels of the second line.
 line() {
@@ -64,8 +45,7 @@ xdotool click 1
 sleep 0.8
 snap closed
 [ "$(line)" = "$before" ] || fail "the page, its selection shown again, does not look as before the list opened"
-xdotool windowfocus --sync "$win" key ctrl+s
-sleep 0.8
+save
 grep -q "BETA" "$dir/page.html" && fail "saved a choice never clicked: $(cat "$dir/page.html")"
 
 # Again, and a click keeps the choice.
@@ -76,7 +56,6 @@ xdotool mousemove $((lx + 40)) $((ly0 + 61)); sleep 0.8
 xdotool click 1
 sleep 0.8
 snap clicked
-xdotool windowfocus --sync "$win" key ctrl+s
-sleep 0.8
+save
 grep -Eq "alpha(&nbsp;| )BETA(&nbsp;| )gamma" "$dir/page.html" || fail "saved: $(cat "$dir/page.html")"
 echo OK

@@ -8,33 +8,10 @@
 #   qzedit_stylebook_test.sh QZEDIT [SHOT.xwd]
 set -u
 qzedit=$1 shot=${2:-}
-dir=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-snap() { if [ -n "$shot" ]; then xwd -root -silent > "$shot$1"; fi; }
+. "$(dirname "$0")/qzedit_window.sh"
 
-printf '<html><body><p>alpha beta gamma</p></body></html>' > "$dir/page.html"
-"$qzedit" -w 400 -h 200 "$dir/page.html" &
-xdotool search --sync --name 'page.html - qzedit' > "$dir/win" || fail "no editor window"
-win=$(head -1 "$dir/win")
-xdotool windowmove --sync "$win" 100 100
-sleep 0.5
+open_editor '<html><body><p>alpha beta gamma</p></body></html>' -w 400 -h 200
 
-# A drag over the line from FROM to TO pixels of the editor brings the
-# toolbar above the selection: bx, by.
-drag_select() {
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  ex=$X ey=$Y
-  xdotool mousemove $((ex + $1)) $((ey + 18)) mousedown 1
-  for dx in $(seq $(($1 + 8)) 10 "$2"); do xdotool mousemove $((ex + dx)) $((ey + 18)); sleep 0.05; done
-  xdotool mousemove $((ex + $2)) $((ey + 18)); sleep 0.05
-  xdotool mouseup 1
-  sleep 0.8
-  bar=$(xdotool search --onlyvisible --name '^qzedit$' | head -1)
-  [ -n "$bar" ] || fail "no toolbar"
-  eval "$(xdotool getwindowgeometry --shell "$bar")"
-  bx=$X by=$Y
-}
 # The pencil after bold, italic, underline, strike and a space opens the
 # gallery: gallery, gx, gy.
 open_gallery() {
@@ -53,20 +30,19 @@ open_gallery() {
 shown() { xdotool search --onlyvisible --name '^qzedit$' | grep -qx "$1"; }
 
 # "beta" (as in the toolbar test).
-drag_select 47 75
+drag_select 47 75 18
 open_gallery
-snap .open
+snap open
 
 # Two entries a row: "Header 1" top right, "Marked" in the fifth row.
 xdotool mousemove $((gx + 265)) $((gy + 31)); sleep 0.8
-snap .h1
+snap h1
 xdotool mousemove $((gx + 215)) $((gy + 301)); sleep 0.8
 xdotool click 1
 sleep 0.8
-snap .marked
+snap marked
 shown "$gallery" && fail "gallery still open"
-xdotool windowfocus --sync "$win" key ctrl+s
-sleep 0.8
+save
 grep -Eq "<p>alpha(&nbsp;| )<mark>beta</mark>(&nbsp;| )gamma</p>" "$dir/page.html" || fail "saved: $(cat "$dir/page.html")"
 grep -q "<h1" "$dir/page.html" && fail "the heading preview stayed: $(cat "$dir/page.html")"
 kill %1; wait 2>/dev/null
@@ -80,13 +56,13 @@ xdotool search --sync --name 'page.html - qzedit' > "$dir/win" || fail "no edito
 win=$(head -1 "$dir/win")
 xdotool windowmove --sync "$win" 100 100
 sleep 0.5
-drag_select 47 75
+drag_select 47 75 18
 open_gallery
 xdotool mousemove $((gx + 175)) $((gy + 352)); sleep 0.5
 xdotool click 1
 xdotool search --sync --onlyvisible --name '^Create style$' > /dev/null || fail "no name dialog"
 sleep 0.5
-snap .dialog
+snap dialog
 xdotool type --delay 50 "Red"; sleep 0.3
 xdotool key Return; sleep 1
 xdotool search --onlyvisible --name '^Create style$' && fail "the dialog stayed"
@@ -94,17 +70,16 @@ shown "$gallery" || fail "the gallery closed"
 # Resting on entries while the wheel turns previews them; the button
 # closes the gallery and takes that back.
 xdotool mousemove $((gx + 200)) $((gy + 200)); xdotool click 5 click 5 click 5; sleep 0.8
-snap .created
+snap created
 xdotool mousemove $((bx + 143)) $((by + 14)); sleep 0.3
 xdotool click 1; sleep 0.8
-drag_select 76 124
+drag_select 76 124 18
 open_gallery
 xdotool mousemove $((gx + 200)) $((gy + 200)); xdotool click 5 click 5 click 5; sleep 0.8
 xdotool mousemove $((gx + 20)) $((gy + 301)); sleep 0.8
 xdotool click 1; sleep 0.8
-snap .applied
-xdotool windowfocus --sync "$win" key ctrl+s
-sleep 0.8
+snap applied
+save
 saved=$(cat "$dir/page.html")
 echo "$saved" | grep -Eq "<span style=\"color: ?#ff0000;?\">beta</span>(&nbsp;| )<span style=\"color: ?#ff0000;?\">gamma</span>" \
   || fail "saved: $saved"
