@@ -9,24 +9,11 @@ set -u
 qzedit=$1 pixel=$2 shot=${3:-}
 . "$(dirname "$0")/qzedit_window.sh"
 
-open_editor '<html><body><p>first line</p><p>alpha beta gamma</p><p>last line</p></body></html>' -w 400 -h 200
-# "beta" on the second line (a paragraph's margins make lines 36 pixels
-# apart), selected by a drag.
-ly=$((ey + 18 + 36))
-drag_select 47 75 $((18 + 36))
+select_second_line_word
 
-# The pixels of the second line, and how many of them are mostly of one
-# primary colour.
-grab() {
-    xwd -root -silent > "$dir/screen.xwd"
-    pts=$(for x in $(seq $((ex + 8)) 1 $((ex + 160))); do
-        for y in $(seq $((ly - 8)) 2 $((ly + 8))); do printf '%d,%d ' "$x" "$y"; done
-    done)
-    # shellcheck disable=SC2086
-    python3 "$pixel" "$dir/screen.xwd" $pts > "$dir/line"
-}
-line() { grab; md5sum < "$dir/line"; }
-count() {  # count CHANNEL: pixels whose CHANNEL (0 red, 1 green, 2 blue) leads
+# count CHANNEL: how many of the line's pixels are mostly of CHANNEL (0
+# red, 1 green, 2 blue).
+count() {
     python3 - "$1" "$dir/line" <<'PY'
 import sys
 c = int(sys.argv[1])

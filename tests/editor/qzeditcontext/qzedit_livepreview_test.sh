@@ -8,21 +8,7 @@ set -u
 qzedit=$1 pixel=$2 shot=${3:-}
 . "$(dirname "$0")/qzedit_window.sh"
 
-open_editor '<html><body><p>first line</p><p>alpha beta gamma</p><p>last line</p></body></html>' -w 400 -h 200
-# "beta" on the second line (a paragraph's margins make lines 36 pixels
-# apart), selected by a drag.
-ly=$((ey + 18 + 36))
-drag_select 47 75 $((18 + 36))
-
-# The pixels of the second line.
-line() {
-    xwd -root -silent > "$dir/screen.xwd"
-    pts=$(for x in $(seq $((ex + 8)) 2 $((ex + 160))); do
-        for y in $(seq $((ly - 9)) 3 $((ly + 9))); do printf '%d,%d ' "$x" "$y"; done
-    done)
-    # shellcheck disable=SC2086
-    python3 "$pixel" "$dir/screen.xwd" $pts | md5sum
-}
+select_second_line_word
 
 # The letter-case button ("Aa", the ninth item), its list below it.
 before=$(line)

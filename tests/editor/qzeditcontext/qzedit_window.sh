@@ -35,6 +35,26 @@ drag_select() {
     bx=$X by=$Y
 }
 
+# The page's second line, "beta" on it selected by a drag (a paragraph's
+# margins make lines 36 pixels apart): ly, and the toolbar.
+select_second_line_word() {
+    open_editor '<html><body><p>first line</p><p>alpha beta gamma</p><p>last line</p></body></html>' -w 400 -h 200
+    ly=$((ey + 18 + 36))
+    drag_select 47 75 $((18 + 36))
+}
+
+# grab: the screen's colours along the line at ly into $dir/line (read
+# with the xwdpixel.py the test was given as $pixel); line: their digest.
+grab() {
+    xwd -root -silent > "$dir/screen.xwd"
+    pts=$(for x in $(seq $((ex + 8)) 1 $((ex + 160))); do
+        for y in $(seq $((ly - 8)) 2 $((ly + 8))); do printf '%d,%d ' "$x" "$y"; done
+    done)
+    # shellcheck disable=SC2086
+    python3 "$pixel" "$dir/screen.xwd" $pts > "$dir/line"
+}
+line() { grab; md5sum < "$dir/line"; }
+
 # save: Ctrl+S in the editor, and time for the file to be written.
 save() {
     xdotool windowfocus --sync "$win" key ctrl+s
