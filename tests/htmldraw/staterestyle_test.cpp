@@ -12,7 +12,8 @@ namespace {
 plat::TObject DestCanvas;
 
 // Every element's states, display, mark of out-of-flow boxes below (what
-// painting and layout walk down to) and winning declarations (borrowed
+// painting and layout walk down to), the z-indexes a stacking context
+// paints (a pass each) and winning declarations (borrowed
 // from the rules, so two passes that match alike give the same entries);
 // the generated boxes are taken with their elements.
 std::string Styles(TElement& Root)
@@ -25,6 +26,9 @@ std::string Styles(TElement& Root)
         out << Kind << U8(N->Tag()) << '#' << U8(N->GetAttribute(u"id")) << " pc=" << s->CurrentPC
             << " display=" << int(s->Display()) << " visibility=" << int(s->Visibility)
             << " outofflow=" << N->Flags.Contains(efHasOutOfFlowElements);
+        if (const TElement* e = dynamic_cast<const TElement*>(N))
+            for (const int32_t z : e->ZIndexes())
+                out << " z" << z;
         for (const PCSSValue v : s->FProps)
             out << ' ' << static_cast<const void*>(v);
         out << '\n';
@@ -60,11 +64,15 @@ const TStateCase kCases[] = {
         u"#t::before { content: 'x' } #t:hover::before { color: red } #t:active::after { content: 'y' }" },
     { "NegatedOnAParent", u"<div id=t><p id=a>a</p></div><div><p id=b>b</p></div>",
         u"div:not(:active) p { color: green } body:active div { padding-left: 5px }" },
-    // No rule reads :hover; a fixed and a relative box beside the way.
+    // A fixed and a relative box beside the way: no rule reads :hover, or
+    // one restyles the way up to the body, whose stacking context paints
+    // them.
     { "BesideFixedAndRelativeBoxes",
         u"<div id=f style='position:fixed;top:0'>f</div><p><span style='position:relative'>r</span></p>"
         u"<div id=t>t</div>",
         u"" },
+    { "ARuleOnTheWayBesideAFixedBox",
+        u"<div id=f style='position:fixed;top:0;z-index:4'>f</div><div id=t>t</div>", u"div:hover { color: red }" },
     // The character map's markup: tooltips shown by :hover and :focus.
     { "TooltipCells",
         u"<table><tr><td><div id=t class='xhint--bottom' data-xhint='A'>A</div></td>"

@@ -169,10 +169,13 @@ TEST_F(PanelWindow, CanvasClassMakesTheWindowAgainWithItsEditBox)
 
 // Fixed boxes in a real window: the wheel moves the rest of the page's
 // pixels, the boxes repaint where they are and where their pixels went,
-// and the window then shows what a render at that offset draws.
+// and the window then shows what a render at that offset draws. The
+// pointer's arrival restyles its way up to the body (a :hover rule), which
+// must leave the body's stacking context painting the boxes.
 TEST_F(PanelWindow, WheelScrollsPastFixedBoxesAndThePictureMatches)
 {
-    static const char* page = "<html><body style='margin:0;font:18px sans-serif'>"
+    static const char* page = "<html><head><style>div:hover{color:#000}</style></head>"
+                              "<body style='margin:0;font:18px sans-serif'>"
                               "<div style='position:fixed;top:20px;left:30px;width:120px;height:40px;background:#c00;"
                               "box-shadow:4px 6px 5px #060;outline:2px solid #00f'>fixed</div>"
                               "<div style='position:fixed;bottom:0;right:0;width:100px;height:30px;background:#339'></div>"

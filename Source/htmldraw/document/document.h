@@ -510,6 +510,8 @@ public:
     // element that keeps its style and has no marked element within leaves
     // its descendants' styles as they are, unvisited.
     bool KeepsUnmarkedBelow(const TElement& E) const { return FMarkedOnly && !FMarkedWithin.count(&E); }
+    // A style pass of marked elements alone, the rest keeping their styles.
+    bool StylingMarkedOnly() const { return FMarkedOnly; }
     // Some element applied counter steps since the last whole style pass
     // (set by the pass): a restyle must walk everything to count again.
     bool CounterStepsSeen = false;

@@ -970,7 +970,13 @@ void TElement::ResolvePositioning()
     const TElementPosition pos = S->Position();
     if (S->Present(cspOpacity) || S->Present(cspTransform) || S->Present(cspZIndex) || pos == epAbsolute
         || pos == epFixed || FContainer == this || IsReplacedElement() || (doc && doc->BodyElement == this)) {
-        ResetZIndexes(true);
+        // In a pass of marked elements alone the descendants that keep
+        // their styles do not give their z-indexes again: the context keeps
+        // those it knew (one no box holds any more costs an empty paint
+        // pass). Without them its positioned boxes went unpainted until the
+        // next whole restyle.
+        if (!Flags.Contains(efStackingContext) || !doc || !doc->StylingMarkedOnly())
+            ResetZIndexes(true);
         Flags.Include(efStackingContext);
     } else {
         ResetZIndexes(false);
