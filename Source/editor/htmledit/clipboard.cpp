@@ -413,6 +413,8 @@ void THtmlEditor::PasteTextfromClipboard()
     const TBaseElementStyle* s = fCurrent->BaseStyle();
     if (!s || (s->WhiteSpace != wsPre && s->WhiteSpace != wsPreWrap))
         html = PlainTextToHTML(std::move(html), fEditorOptions);
+    if (OnPrepareClipboardText)
+        OnPrepareClipboardText(html);
     if (!html.empty())
         AddHTMLAtCursor(html);
 }

@@ -226,6 +226,32 @@ TEST(EditorClipboard, PrepareEventsAndMetafiles)
     EXPECT_EQ(U8(f.Html()), U8(before));
 }
 
+// Plain text goes through the text event as markup does, once it is
+// markup: the event may change it, or empty it so that nothing pastes.
+TEST(EditorClipboard, PlainTextGoesThroughTheTextEvent)
+{
+    TEditorFixture f;
+    f.Show(u"<p>x</p>");
+    const plat::String before = f.Html();
+    std::vector<plat::String> seen;
+    f.Ed->OnPrepareClipboardText = [&](plat::String& Html) {
+        seen.push_back(Html);
+        Html = seen.size() == 1 ? u"<i>" + Html + u"</i>" : plat::String();
+    };
+    f.Host.Clipboard().SetFormats({ { clipformat::UTF8, Bytes("1<2\r\nb") } });
+    f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+    f.Key(u'V', { ssCtrl });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(U8(seen[0]), "1&lt;2<br/>b");
+    EXPECT_EQ(U8(f.BodyHtml()), "<p>x<i>1&lt;2<br/>b</i></p>");
+    f.Ed->Undo();
+    ASSERT_EQ(U8(f.Html()), U8(before));
+    f.Ed->PasteTextfromClipboard();
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(U8(f.Html()), U8(before));
+    EXPECT_FALSE(f.Ed->CanUndo());
+}
+
 TEST(EditorClipboard, CopyWithoutASelection)
 {
     TEditorFixture f;
