@@ -200,7 +200,11 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
                 continue;
             if (OnPrepareClipboardImage)
                 OnPrepareClipboardImage(*this, bytes);
-            if (bytes.empty())
+            // Only the raster types the cleaning lets through a data
+            // address: a picture of any other (SVG, which could run script
+            // from one; WebP, which the image code does not read; bytes of
+            // no known type) keeps its address, or it would have none.
+            if (editdetail::ImageMediaType(bytes)[0] == 0)
                 continue;
             n->SetAttribute(u"src", DataAddressOf(bytes));
         }

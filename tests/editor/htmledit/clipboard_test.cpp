@@ -226,6 +226,34 @@ TEST(EditorClipboard, PrepareEventsAndMetafiles)
     EXPECT_EQ(U8(f.Html()), U8(before));
 }
 
+// A fetched picture becomes a data address only when its bytes are of a
+// type that address may carry into the page; the address of any other
+// stays, where a data address of no type would lose the picture.
+TEST(EditorClipboard, FetchedPicturesOfOtherTypesKeepTheirAddress)
+{
+    struct TRow {
+        const char* Name;
+        std::string Bytes;
+    } rows[] = {
+        { "WebP", std::string("RIFF\x1a\0\0\0WEBPVP8L", 16) },
+        // It could run script from a data address.
+        { "SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>" },
+        { "unknown bytes", "not a picture at all" },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoEmbedPastedImages));
+        f.Ed->OnGetImage = [&](TQzDocument*, const plat::String&, TElement*) { return Bytes(r.Bytes); };
+        f.Show(u"<p>x</p>");
+        f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+        f.Host.Clipboard().SetFormats(
+            { { clipformat::HTML, Bytes("<!--StartFragment-->t<img src=\"a.img\"><!--EndFragment-->") },
+                { clipformat::SourceURL, Bytes("http://example.org/dir/page.html") } });
+        f.Key(u'V', { ssCtrl });
+        EXPECT_EQ(U8(f.BodyHtml()), "<p>xt<img src=\"http://example.org/dir/a.img\"/></p>") << r.Name;
+    }
+}
+
 // Plain text goes through the text event as markup does, once it is
 // markup: the event may change it, or empty it so that nothing pastes.
 TEST(EditorClipboard, PlainTextGoesThroughTheTextEvent)
