@@ -28,8 +28,10 @@ plat::String Replace(plat::String S, plat::StringView From, plat::StringView To)
 }
 
 // The text of every style element of clipboard HTML, joined; an element
-// without its end tag runs to the end of the text.
-plat::String PastedStyleText(const plat::String& HTML)
+// without its end tag runs to the end of the text. Clean: each is cleaned
+// as outside markup is, so that what the page would not keep from a style
+// attribute it does not take from a sheet either.
+plat::String PastedStyleText(const plat::String& HTML, bool Clean)
 {
     plat::String css;
     const plat::String lower = plat::LowerCase(HTML);
@@ -40,7 +42,9 @@ plat::String PastedStyleText(const plat::String& HTML)
         size_t end = lower.find(u"</style>", gt);
         if (end == plat::String::npos)
             end = lower.size();
-        const plat::String piece = plat::Trim(HTML.substr(gt + 1, end - gt - 1));
+        plat::String piece = plat::Trim(HTML.substr(gt + 1, end - gt - 1));
+        if (Clean)
+            piece = CleanOutsideStyleSheet(piece);
         if (!piece.empty())
             css += (css.empty() ? u"" : u"\r\n") + piece;
         at = end;
@@ -146,7 +150,7 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
         }
     }
     if (fEditorOptions.Contains(eoEmbedPastedStyles)) {
-        const plat::String css = PastedStyleText(HTML);
+        const plat::String css = PastedStyleText(HTML, CleanPastedHTML);
         if (!css.empty())
             EmbedPastedStyles(css);
     }
@@ -320,7 +324,8 @@ TElement* THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
         bool Was;
         ~TRestore() { Flag = Was; }
     } restore { DisableHistory, was };
-    if (!was && FDoc && fEditorOptions.Contains(eoEmbedPastedStyles) && !PastedStyleText(ClipboardHTML).empty()) {
+    if (!was && FDoc && fEditorOptions.Contains(eoEmbedPastedStyles)
+        && !PastedStyleText(ClipboardHTML, CleanPastedHTML).empty()) {
         DocChanged(nullptr, eopOther);
         History->PushWholePage(eopOther);
         DisableHistory = true;
