@@ -28,8 +28,10 @@ plat::String Replace(plat::String S, plat::StringView From, plat::StringView To)
 }
 
 // The text of every style element of clipboard HTML, joined; an element
-// without its end tag runs to the end of the text.
-plat::String PastedStyleText(const plat::String& HTML)
+// without its end tag runs to the end of the text. Clean: each is cleaned
+// as outside markup is, so that what the page would not keep from a style
+// attribute it does not take from a sheet either.
+plat::String PastedStyleText(const plat::String& HTML, bool Clean)
 {
     plat::String css;
     const plat::String lower = plat::LowerCase(HTML);
@@ -40,7 +42,9 @@ plat::String PastedStyleText(const plat::String& HTML)
         size_t end = lower.find(u"</style>", gt);
         if (end == plat::String::npos)
             end = lower.size();
-        const plat::String piece = plat::Trim(HTML.substr(gt + 1, end - gt - 1));
+        plat::String piece = plat::Trim(HTML.substr(gt + 1, end - gt - 1));
+        if (Clean)
+            piece = CleanOutsideStyleSheet(piece);
         if (!piece.empty())
             css += (css.empty() ? u"" : u"\r\n") + piece;
         at = end;
@@ -146,7 +150,7 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
         }
     }
     if (fEditorOptions.Contains(eoEmbedPastedStyles)) {
-        const plat::String css = PastedStyleText(HTML);
+        const plat::String css = PastedStyleText(HTML, CleanPastedHTML);
         if (!css.empty())
             EmbedPastedStyles(css);
     }
@@ -200,7 +204,11 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
                 continue;
             if (OnPrepareClipboardImage)
                 OnPrepareClipboardImage(*this, bytes);
-            if (bytes.empty())
+            // Only the raster types the cleaning lets through a data
+            // address: a picture of any other (SVG, which could run script
+            // from one; WebP, which the image code does not read; bytes of
+            // no known type) keeps its address, or it would have none.
+            if (editdetail::ImageMediaType(bytes)[0] == 0)
                 continue;
             n->SetAttribute(u"src", DataAddressOf(bytes));
         }
@@ -316,7 +324,8 @@ TElement* THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
         bool Was;
         ~TRestore() { Flag = Was; }
     } restore { DisableHistory, was };
-    if (!was && FDoc && fEditorOptions.Contains(eoEmbedPastedStyles) && !PastedStyleText(ClipboardHTML).empty()) {
+    if (!was && FDoc && fEditorOptions.Contains(eoEmbedPastedStyles)
+        && !PastedStyleText(ClipboardHTML, CleanPastedHTML).empty()) {
         DocChanged(nullptr, eopOther);
         History->PushWholePage(eopOther);
         DisableHistory = true;
@@ -413,6 +422,8 @@ void THtmlEditor::PasteTextfromClipboard()
     const TBaseElementStyle* s = fCurrent->BaseStyle();
     if (!s || (s->WhiteSpace != wsPre && s->WhiteSpace != wsPreWrap))
         html = PlainTextToHTML(std::move(html), fEditorOptions);
+    if (OnPrepareClipboardText)
+        OnPrepareClipboardText(html);
     if (!html.empty())
         AddHTMLAtCursor(html);
 }

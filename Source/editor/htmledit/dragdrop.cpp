@@ -257,11 +257,9 @@ bool THtmlEditor::DropHTML(int X, int Y, const plat::String& HTML)
     if (!fCurrent || !CanEditElement(fCurrent))
         return false;
     // As pasted markup: the fragment only, its images against its page,
-    // cleaned where it lands (AddHTMLAtCursor), one step.
-    const plat::String html = PrepareClipboardHTML(HTML);
-    if (html.empty())
-        return false;
-    return AddHTMLAtCursor(html) != nullptr;
+    // cleaned where it lands, and one step with the sheets it brings into
+    // the page's head.
+    return PasteOutsideHTML(HTML) != nullptr;
 }
 
 bool THtmlEditor::DropFiles(const std::vector<plat::String>& Files, plat::TPoint Point)

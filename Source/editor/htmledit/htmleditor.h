@@ -451,6 +451,9 @@ public:
     // The best format the clipboard holds: an image (unless RTF is there
     // too), RTF, HTML, plain text; one undo step.
     virtual void PastefromClipboard();
+    // The clipboard's plain text, escaped, its lines as breaks or
+    // paragraphs as the options say (kept as they are in preformatted
+    // text), then OnPrepareClipboardText; one undo step.
     void PasteTextfromClipboard();
     // An image of the clipboard as a data address of its real type, after
     // the prepare events; False when there is none.

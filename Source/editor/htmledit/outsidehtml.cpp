@@ -154,6 +154,78 @@ String CleanStyle(StringView Style)
     return r;
 }
 
+// Where the run of S from At that ends at a Stop character outside
+// strings and brackets ends (S.size() when none).
+size_t SheetPartEnd(StringView S, size_t At, StringView Stops)
+{
+    int depth = 0;
+    for (size_t i = At; i < S.size(); ++i) {
+        const char16_t c = S[i];
+        if (c == u'"' || c == u'\'') {
+            while (++i < S.size() && S[i] != c)
+                if (S[i] == u'\\')
+                    ++i;
+        } else if (c == u'\\')
+            ++i;
+        else if (depth == 0 && Stops.find(c) != StringView::npos)
+            return i;
+        else if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if ((c == u')' || c == u']' || c == u'}') && depth > 0)
+            --depth;
+    }
+    return S.size();
+}
+
+// The at-rules whose block holds rules; what another holds (fonts, the
+// printed page, rules of an unknown kind) is not the page's content.
+bool HoldsRules(StringView Prelude)
+{
+    const size_t end = std::min(Prelude.find_first_of(u" \t\r\n("), Prelude.size());
+    return OneOf(plat::LowerCaseASCII(Prelude.substr(0, end)),
+        { u"@media", u"@supports", u"@layer", u"@container", u"@keyframes", u"@-webkit-keyframes",
+            u"@-moz-keyframes" });
+}
+
+// The rules of S[From, To), comments gone, cleaned and joined by Between;
+// a block that is not closed ends with the text, as in a page.
+String CleanSheetRules(StringView S, size_t From, size_t To, StringView Between)
+{
+    const StringView part = S.substr(From, To - From);
+    String r;
+    for (size_t i = 0; i < part.size();) {
+        const size_t open = SheetPartEnd(part, i, u"{;}");
+        const String prelude = plat::Trim(String(part.substr(i, open - i)));
+        if (open >= part.size() || part[open] != u'{') {
+            // A statement (an import, a character set) or a stray end.
+            i = open + 1;
+            continue;
+        }
+        const size_t close = SheetPartEnd(part, open + 1, u"}");
+        const StringView body = part.substr(open + 1, close - open - 1);
+        i = close + 1;
+        if (prelude.empty())
+            continue;
+        String kept;
+        if (prelude.front() == u'@') {
+            if (HoldsRules(prelude)) {
+                kept = CleanSheetRules(part, open + 1, close, u" ");
+                if (!kept.empty())
+                    kept = u"{ " + kept + u" }";
+            }
+        } else if (SheetPartEnd(body, 0, u"{") == body.size()) {
+            // Rules nested in a rule are not read: it goes whole rather
+            // than keep what was not cleaned.
+            kept = CleanStyle(body);
+            if (!kept.empty())
+                kept = u"{ " + kept + u" }";
+        }
+        if (!kept.empty())
+            r += (r.empty() ? String() : String(Between)) + prelude + u" " + kept;
+    }
+    return r;
+}
+
 void CleanAttributes(TQzNode& N)
 {
     TQzAttributes* a = N.Attributes();
@@ -339,6 +411,39 @@ String CleanOutsideHtml(const String& Html)
     root.Parse(Html);
     CleanChildren(root);
     return root.InnerHTML();
+}
+
+String CleanOutsideStyleSheet(StringView Css)
+{
+    // Comments, and the markup comment a page's sheet is often wrapped
+    // in, are blanks; strings stay whole.
+    String text;
+    text.reserve(Css.size());
+    for (size_t i = 0; i < Css.size();) {
+        const char16_t c = Css[i];
+        if (c == u'"' || c == u'\'') {
+            size_t e = i + 1;
+            while (e < Css.size() && Css[e] != c)
+                e += Css[e] == u'\\' ? 2 : 1;
+            e = std::min(e + 1, Css.size());
+            text.append(Css.substr(i, e - i));
+            i = e;
+        } else if (c == u'\\') {
+            text.append(Css.substr(i, 2));
+            i += 2;
+        } else if (Css.substr(i, 2) == u"/*") {
+            const size_t e = Css.find(u"*/", i + 2);
+            i = e == StringView::npos ? Css.size() : e + 2;
+            text += u' ';
+        } else if (Css.substr(i, 4) == u"<!--" || Css.substr(i, 3) == u"-->") {
+            i += Css[i] == u'<' ? 4 : 3;
+            text += u' ';
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+    return CleanSheetRules(text, 0, text.size(), u"\r\n");
 }
 
 TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)

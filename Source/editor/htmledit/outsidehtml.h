@@ -20,4 +20,11 @@ bool SameFormatTag(plat::StringView A, plat::StringView B);
 // formatting, the tables and the lists stay. The result is HTML text.
 plat::String CleanOutsideHtml(const plat::String& Html);
 
+// Another program's style sheet made fit for the edited page by the same
+// rules: statements and at-rules that load something or style more than
+// the page's content (imports, fonts, the printed page) go, and every rule
+// keeps the declarations a style attribute would keep; a rule left with
+// none goes. Comments go. The rules are written one to a line.
+plat::String CleanOutsideStyleSheet(plat::StringView Css);
+
 } // namespace qz

@@ -153,8 +153,9 @@ TEST(EditorClipboard, EmbeddedSheetsAndPicturesAreOneStep)
     // A sheet that tries to end its element early, a picture relative to
     // the page it came from, one the page's source does not have, and
     // one already embedded.
-    const std::string page = "<html><head><style>p { color: #ff0000 }</STYLE ><script>alert(1)</script>"
-                             "</style></head><body><!--StartFragment--><p>t<img src=\"a.png\">"
+    const std::string page = "<html><head><style>p { color: #ff0000 } q::after { content: \"</STYLE >"
+                             "<script>alert(1)</script>\" }</style></head><body><!--StartFragment-->"
+                             "<p>t<img src=\"a.png\">"
                              "<img src=\"gone.png\"><img src=\"data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP"
                              "///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\"></p><!--EndFragment--></body></html>";
     // Our clipboard's header carries the source address escaped whole.
@@ -171,7 +172,8 @@ TEST(EditorClipboard, EmbeddedSheetsAndPicturesAreOneStep)
     EXPECT_NE(html.find("data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP"), std::string::npos) << html;
     // The sheet sits in a style element before the body, its early end
     // written so that it cannot close the element; nothing ran.
-    EXPECT_NE(html.find("<style>p { color: #ff0000 }<\\/STYLE ><script>alert(1)<\\/script></style><body"),
+    EXPECT_NE(html.find("<style>p { color: #ff0000 }\r\n"
+                        "q::after { content: \"<\\/STYLE ><script>alert(1)<\\/script>\" }</style><body"),
         std::string::npos)
         << html;
     for (TElement* e = &f.Doc(); e; e = e->NextElement())
@@ -224,6 +226,102 @@ TEST(EditorClipboard, PrepareEventsAndMetafiles)
     EXPECT_EQ(body.find("text"), std::string::npos) << body;
     f.Ed->Undo();
     EXPECT_EQ(U8(f.Html()), U8(before));
+}
+
+// A pasted sheet keeps what a pasted style attribute would: what loads
+// something or places boxes outside the editing area goes, rule by rule.
+TEST(EditorClipboard, PastedSheetsAreCleanedAsPastedMarkupIs)
+{
+    struct TRow {
+        const char16_t* In;
+        const char16_t* Out;
+    } rows[] = {
+        { u"p { color: red; position: fixed; top: 0 }", u"p { color: red; top: 0 }" },
+        { u"@import url(x.css); @import 'y.css'; p { color: red }", u"p { color: red }" },
+        { u"div { background: url(http://x/y.png) } b { color: blue; }", u"b { color: blue }" },
+        { u"@media print { p { position: absolute; color: red } i { behavior: url(x.htc) } }",
+            u"@media print { p { color: red } }" },
+        { u"@font-face { font-family: f; src: url(f.woff) } @charset \"utf-8\"; @page { margin: 0 }", u"" },
+        // Comments and the markup comment a sheet is often wrapped in.
+        { u"<!-- /* } */ p { color: red /* ; position: fixed */ } -->", u"p { color: red }" },
+        // A brace in a string ends no block; a block left open ends with the text.
+        { u"q::after { content: \"} @import\" } i { color: red", u"i { color: red }" },
+        { u"q::after { content: \"}\" } i { color: red", u"q::after { content: \"}\" }\r\ni { color: red }" },
+        // Nested rules are not read: what they hold could not be cleaned.
+        { u"a { color: red; & b { position: fixed } } i { color: blue }", u"i { color: blue }" },
+        { u"@media screen { p { color: red }", u"@media screen { p { color: red } }" },
+        { u"p { color: red } </p><p>", u"p { color: red }" },
+    };
+    for (const TRow& r : rows)
+        EXPECT_EQ(U8(CleanOutsideStyleSheet(r.In)), U8(r.Out)) << U8(r.In);
+
+    // Pasted with the page's sheets, it lands cleaned and still applies.
+    TEditorFixture f;
+    f.Ed->HTML().SetText(u"<html><head><title>t</title></head><body><p>x</p></body></html>");
+    f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoEmbedPastedStyles));
+    f.Show({});
+    f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+    f.Host.Clipboard().SetFormats({ { clipformat::HTML,
+        Bytes("<style>@import url(http://example.org/a.css); p { color: #ff0000; position: fixed }</style>"
+              "<!--StartFragment-->y<!--EndFragment-->") } });
+    f.Key(u'V', { ssCtrl });
+    const std::string html = U8(f.Html());
+    EXPECT_NE(html.find("<style>p { color: #ff0000 }</style>"), std::string::npos) << html;
+    EXPECT_EQ(f.Text(u"x")->BaseStyle()->TextColor() & 0xFFFFFF, 0xFF0000u);
+}
+
+// A fetched picture becomes a data address only when its bytes are of a
+// type that address may carry into the page; the address of any other
+// stays, where a data address of no type would lose the picture.
+TEST(EditorClipboard, FetchedPicturesOfOtherTypesKeepTheirAddress)
+{
+    struct TRow {
+        const char* Name;
+        std::string Bytes;
+    } rows[] = {
+        { "WebP", std::string("RIFF\x1a\0\0\0WEBPVP8L", 16) },
+        // It could run script from a data address.
+        { "SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>" },
+        { "unknown bytes", "not a picture at all" },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoEmbedPastedImages));
+        f.Ed->OnGetImage = [&](TQzDocument*, const plat::String&, TElement*) { return Bytes(r.Bytes); };
+        f.Show(u"<p>x</p>");
+        f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+        f.Host.Clipboard().SetFormats(
+            { { clipformat::HTML, Bytes("<!--StartFragment-->t<img src=\"a.img\"><!--EndFragment-->") },
+                { clipformat::SourceURL, Bytes("http://example.org/dir/page.html") } });
+        f.Key(u'V', { ssCtrl });
+        EXPECT_EQ(U8(f.BodyHtml()), "<p>xt<img src=\"http://example.org/dir/a.img\"/></p>") << r.Name;
+    }
+}
+
+// Plain text goes through the text event as markup does, once it is
+// markup: the event may change it, or empty it so that nothing pastes.
+TEST(EditorClipboard, PlainTextGoesThroughTheTextEvent)
+{
+    TEditorFixture f;
+    f.Show(u"<p>x</p>");
+    const plat::String before = f.Html();
+    std::vector<plat::String> seen;
+    f.Ed->OnPrepareClipboardText = [&](plat::String& Html) {
+        seen.push_back(Html);
+        Html = seen.size() == 1 ? u"<i>" + Html + u"</i>" : plat::String();
+    };
+    f.Host.Clipboard().SetFormats({ { clipformat::UTF8, Bytes("1<2\r\nb") } });
+    f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+    f.Key(u'V', { ssCtrl });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(U8(seen[0]), "1&lt;2<br/>b");
+    EXPECT_EQ(U8(f.BodyHtml()), "<p>x<i>1&lt;2<br/>b</i></p>");
+    f.Ed->Undo();
+    ASSERT_EQ(U8(f.Html()), U8(before));
+    f.Ed->PasteTextfromClipboard();
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(U8(f.Html()), U8(before));
+    EXPECT_FALSE(f.Ed->CanUndo());
 }
 
 TEST(EditorClipboard, CopyWithoutASelection)

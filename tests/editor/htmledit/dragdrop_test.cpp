@@ -87,6 +87,34 @@ TEST(EditorDrop, DroppedMarkupIsCleanedAndLandsAtTheDropPoint)
     EXPECT_EQ(f.Html(), before);
 }
 
+// The sheet that dropped markup brings into the page is part of the
+// drop's step: one undo gives the page back, sheet and all.
+TEST(EditorDrop, DroppedMarkupWithASheetIsOneStep)
+{
+    TEditorFixture f;
+    f.Ed->HTML().SetText(u"<html><head><title>t</title></head><body><p>alpha beta</p></body></html>");
+    f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoEmbedPastedStyles));
+    f.Show({});
+    const plat::String before = f.Html();
+    auto red = [&] { return (f.Text(u"alpha")->BaseStyle()->TextColor() & 0xFFFFFF) == 0xFF0000; };
+    const plat::TPoint p = PointAt(f, f.Text(u"alpha"), 7);
+    ASSERT_TRUE(f.Win().InjectDrop(p.X + 1, p.Y,
+        { { "text/html",
+            Bytes("<html><head><style>p { color: #ff0000 }</style></head><body><!--StartFragment-->"
+                  "<b>bold</b><!--EndFragment--></body></html>") } }));
+    const plat::String after = f.Html();
+    EXPECT_NE(after.find(u"<style>p { color: #ff0000 }</style>"), plat::String::npos) << plat::StringToUTF8(after);
+    EXPECT_NE(after.find(u"alpha&nbsp;<b>bold</b>beta"), plat::String::npos) << plat::StringToUTF8(after);
+    EXPECT_TRUE(red());
+    EXPECT_EQ(f.Ed->History->Count(), 1);
+    f.Ed->Undo();
+    EXPECT_EQ(plat::StringToUTF8(f.Html()), plat::StringToUTF8(before));
+    EXPECT_FALSE(red());
+    f.Ed->Redo();
+    EXPECT_EQ(plat::StringToUTF8(f.Html()), plat::StringToUTF8(after));
+    EXPECT_TRUE(red());
+}
+
 TEST(EditorDrop, ReadOnlyEditorsAndOtherTypesTakeNoDrop)
 {
     TEditorFixture f;
