@@ -188,6 +188,20 @@ public:
     }
     void SetItems(const std::vector<String>& Items) override
     {
+        if (GTK_IS_NOTEBOOK(FOuter)) {
+            FSetting = true;
+            GtkNotebook* n = GTK_NOTEBOOK(FOuter);
+            while (gtk_notebook_get_n_pages(n) > 0)
+                gtk_notebook_remove_page(n, -1);
+            for (const String& i : Items) {
+                // A notebook does not switch to a page that is not shown.
+                GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+                gtk_widget_show(page);
+                gtk_notebook_append_page(n, page, gtk_label_new(U8(i).c_str()));
+            }
+            FSetting = false;
+            return;
+        }
         if (!GTK_IS_COMBO_BOX_TEXT(FOuter))
             return;
         FSetting = true;
@@ -198,11 +212,15 @@ public:
     }
     int ItemIndex() const override
     {
+        if (GTK_IS_NOTEBOOK(FOuter))
+            return gtk_notebook_get_current_page(GTK_NOTEBOOK(FOuter));
         return GTK_IS_COMBO_BOX(FOuter) ? gtk_combo_box_get_active(GTK_COMBO_BOX(FOuter)) : -1;
     }
     void SetItemIndex(int Value) override
     {
-        if (GTK_IS_COMBO_BOX(FOuter))
+        if (GTK_IS_NOTEBOOK(FOuter))
+            gtk_notebook_set_current_page(GTK_NOTEBOOK(FOuter), Value);
+        else if (GTK_IS_COMBO_BOX(FOuter))
             gtk_combo_box_set_active(GTK_COMBO_BOX(FOuter), Value);
     }
     int ChromeWidth() const override;
@@ -285,6 +303,12 @@ private:
         if (c->OnClick)
             c->OnClick();
         return FALSE;
+    }
+    static void PageChanged(GObject*, GParamSpec*, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        if (!c->FSetting && c->OnChange)
+            c->OnChange();
     }
     static void Clicked(GtkButton*, gpointer self)
     {
@@ -1940,6 +1964,22 @@ TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
         FOuter = FFocus = gtk_combo_box_text_new();
         g_signal_connect(FOuter, "changed", G_CALLBACK(Changed), this);
         break;
+    case hckTabs:
+        // The tabs alone: what a tab shows lies beside the control, so no
+        // frame is drawn around the (empty) pages.
+        FOuter = FFocus = gtk_notebook_new();
+        gtk_notebook_set_show_border(GTK_NOTEBOOK(FFocus), FALSE);
+        gtk_notebook_set_scrollable(GTK_NOTEBOOK(FFocus), TRUE);
+        // A click on a tab takes the focus after the switch (whatever the
+        // notebook's focus-on-click), from the control the owner gave it to
+        // on the change: the tabs never hold it.
+        gtk_widget_set_can_focus(FFocus, FALSE);
+        // The theme's tabs are taller than a dialog's row of them and would
+        // cover what the owner puts below.
+        SetCss(FFocus, "tab { min-height: 0; padding: 3px 12px; }");
+        // After the switch, so that the handler reads the new tab.
+        g_signal_connect(FFocus, "notify::page", G_CALLBACK(PageChanged), this);
+        break;
     }
     const bool field = AKind <= hckDate || AKind == hckList;
     g_object_ref_sink(FOuter);
@@ -2042,6 +2082,12 @@ String TGtkControl::Text() const
         g_free(t);
         return r;
     }
+    if (FKind == hckTabs) {
+        GtkNotebook* n = GTK_NOTEBOOK(FOuter);
+        GtkWidget* page = gtk_notebook_get_nth_page(n, gtk_notebook_get_current_page(n));
+        const gchar* t = page ? gtk_notebook_get_tab_label_text(n, page) : nullptr;
+        return t ? U16(t) : String();
+    }
     if (GTK_IS_TEXT_VIEW(FFocus)) {
         GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus));
         GtkTextIter s, e;
@@ -2068,7 +2114,7 @@ void TGtkControl::SetText(const String& Value)
             gtk_button_set_label(GTK_BUTTON(FFocus), Mnemonic(Value).c_str());
         return;
     }
-    if (FKind == hckList)
+    if (FKind == hckList || FKind == hckTabs)
         return;
     const std::string v = U8(Value);
     // A spin button shows its adjustment's value: set as text alone, the
