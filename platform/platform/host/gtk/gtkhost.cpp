@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -1430,21 +1431,43 @@ private:
 
 namespace {
 
-// The page setup's paper names and GTK's (PWG) names of the same papers.
-const std::pair<const char16_t*, const char*> kPapers[] = { { u"A3", GTK_PAPER_NAME_A3 }, { u"A4", GTK_PAPER_NAME_A4 },
-    { u"A5", GTK_PAPER_NAME_A5 }, { u"B5", GTK_PAPER_NAME_B5 }, { u"letter", GTK_PAPER_NAME_LETTER },
-    { u"legal", GTK_PAPER_NAME_LEGAL }, { u"executive", GTK_PAPER_NAME_EXECUTIVE } };
+// The page setup's paper names and GTK's (PWG) names of the same papers,
+// by size: ledger is 11 x 17 in upright, folio 8.5 x 13 in (GTK's
+// "foolscap"; its own "folio" is 210 x 330 mm), 9x11 and 10x11 are inches.
+const std::pair<const char16_t*, const char*> kPapers[] = { { u"A2", "iso_a2" }, { u"A3", GTK_PAPER_NAME_A3 },
+    { u"A4", GTK_PAPER_NAME_A4 }, { u"A5", GTK_PAPER_NAME_A5 }, { u"B4", "iso_b4" }, { u"B5", GTK_PAPER_NAME_B5 },
+    { u"letter", GTK_PAPER_NAME_LETTER }, { u"legal", GTK_PAPER_NAME_LEGAL }, { u"ledger", "na_ledger" },
+    { u"folio", "na_foolscap" }, { u"9x11", "na_9x11" }, { u"10x11", "na_10x11" },
+    { u"executive", GTK_PAPER_NAME_EXECUTIVE } };
 
 } // namespace
+
+const char* GtkPaperName(const String& PaperName)
+{
+    for (const auto& [ours, theirs] : kPapers)
+        if (LowerCase(PaperName) == LowerCase(ours))
+            return theirs;
+    return nullptr;
+}
+
+String PaperNameOfGtk(const char* GtkName)
+{
+    if (!GtkName)
+        return {};
+    // The long PWG form ("na_ledger_11x17in") names the same paper.
+    for (const auto& [ours, theirs] : kPapers) {
+        const size_t n = std::strlen(theirs);
+        if (std::strncmp(GtkName, theirs, n) == 0 && (GtkName[n] == 0 || GtkName[n] == '_'))
+            return ours;
+    }
+    return {};
+}
 
 bool TGtkHost::PageSetupDialog(TPageSetup& Setup)
 {
     GtkPageSetup* page = gtk_page_setup_new();
-    const char* gtkName = GTK_PAPER_NAME_A4;
-    for (const auto& [ours, theirs] : kPapers)
-        if (LowerCase(Setup.PaperName) == LowerCase(ours))
-            gtkName = theirs;
-    GtkPaperSize* paper = gtk_paper_size_new(gtkName);
+    const char* gtkName = GtkPaperName(Setup.PaperName);
+    GtkPaperSize* paper = gtk_paper_size_new(gtkName ? gtkName : GTK_PAPER_NAME_A4);
     gtk_page_setup_set_paper_size(page, paper);
     gtk_paper_size_free(paper);
     gtk_page_setup_set_orientation(page, Setup.Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
@@ -1461,10 +1484,10 @@ bool TGtkHost::PageSetupDialog(TPageSetup& Setup)
     if (ok) {
         GtkPageSetup* chosen = gtk_page_setup_unix_dialog_get_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(d));
         const char* name = gtk_paper_size_get_name(gtk_page_setup_get_paper_size(chosen));
-        Setup.PaperName = U16(name);
-        for (const auto& [ours, theirs] : kPapers)
-            if (std::string(name) == theirs)
-                Setup.PaperName = ours;
+        // A paper without a name of ours keeps GTK's, which the preview
+        // takes for one it does not know.
+        const String ours = PaperNameOfGtk(name);
+        Setup.PaperName = ours.empty() ? U16(name) : ours;
         const GtkPageOrientation o = gtk_page_setup_get_orientation(chosen);
         Setup.Landscape = o == GTK_PAGE_ORIENTATION_LANDSCAPE || o == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE;
         Setup.MarginTop = gtk_page_setup_get_top_margin(chosen, GTK_UNIT_MM);
