@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "htmlpanel/floatwindow.h"
 #include "platform/core/exceptions.h"
@@ -183,6 +184,13 @@ TQzPrintPreview::TQzPrintPreview(plat::IWindowHost& AHost, plat::IHostWindow& AP
     };
     SearchEdit = Parent.CreateControl(plat::hckEdit);
     SearchEdit->OnChange = [this] { SearchEditChange(); };
+    SideTabs = Parent.CreateControl(plat::hckTabs);
+    SideTabs->SetItems({ u"Thumbnails", u"Search" });
+    SideTabs->SetItemIndex(0);
+    SideTabs->OnChange = [this] { SideTabsChange(); };
+    LeftCloseBtn = Parent.CreateControl(plat::hckButton);
+    LeftCloseBtn->SetText(u"\u276E");
+    LeftCloseBtn->OnClick = [this] { HideSidePanel(); };
     Layout();
 }
 
@@ -227,7 +235,7 @@ void TQzPrintPreview::Layout()
 {
     const int w = Parent.ClientWidth(), h = Parent.ClientHeight();
     const int side = FSideShown ? std::min(SideWidth, w / 2) : 0;
-    const int editH = 28;
+    const int tabsH = 28, editH = 28, closeW = 27;
     // The panel's own flag and its window both: showing the top-level
     // window shows every child window whatever the panels were told.
     auto show = [](TQzPanel& P, bool Value) {
@@ -238,12 +246,17 @@ void TQzPrintPreview::Layout()
     show(ThumbPanel, FSideShown && !FSearchTab);
     show(SearchPanel, FSideShown && FSearchTab);
     SearchEdit->SetVisible(FSideShown && FSearchTab);
+    SideTabs->SetVisible(FSideShown);
+    LeftCloseBtn->SetVisible(FSideShown);
     if (FSideShown) {
-        ThumbPanel.Window()->SetPosition(0, 0);
-        ThumbPanel.SetBounds(side, h);
-        SearchEdit->SetBounds(plat::TRect(4, 2, side - 4, editH - 2));
-        SearchPanel.Window()->SetPosition(0, editH);
-        SearchPanel.SetBounds(side, std::max(h - editH, 0));
+        // The close button at the right end of the tabs' row.
+        SideTabs->SetBounds(plat::TRect(0, 0, std::max(side - closeW - 2, 0), tabsH));
+        LeftCloseBtn->SetBounds(plat::TRect(side - closeW, 1, side, 1 + 25));
+        ThumbPanel.Window()->SetPosition(0, tabsH);
+        ThumbPanel.SetBounds(side, std::max(h - tabsH, 0));
+        SearchEdit->SetBounds(plat::TRect(4, tabsH + 2, side - 4, tabsH + editH - 2));
+        SearchPanel.Window()->SetPosition(0, tabsH + editH);
+        SearchPanel.SetBounds(side, std::max(h - tabsH - editH, 0));
     }
     PreviewPanel.Window()->SetPosition(side, 0);
     PreviewPanel.SetBounds(std::max(w - side, 0), h);
@@ -253,19 +266,32 @@ void TQzPrintPreview::Layout()
 void TQzPrintPreview::ShowSidePanel(bool Search)
 {
     FSideShown = true;
-    FSearchTab = Search;
-    Layout();
-    if (Search) {
-        Controller->BlendPagesforSearch();
-        SearchEdit->SetFocus();
-    } else
-        Controller->BlendPagesforSelection();
+    // The tab follows without its change running the switch a second time.
+    const auto handler = std::exchange(SideTabs->OnChange, nullptr);
+    SideTabs->SetItemIndex(Search ? 1 : 0);
+    SideTabs->OnChange = handler;
+    SideTabsChange();
 }
 
 void TQzPrintPreview::HideSidePanel()
 {
+    // The search box may have had the focus; the keys go back to the pages.
+    const bool hadFocus = SearchEdit->Focused();
     FSideShown = false;
     Layout();
+    if (hadFocus && PreviewPanel.Window())
+        PreviewPanel.Window()->SetFocus();
+}
+
+void TQzPrintPreview::SideTabsChange()
+{
+    FSearchTab = SideTabs->ItemIndex() == 1;
+    Layout();
+    if (FSearchTab) {
+        Controller->BlendPagesforSearch();
+        SearchEdit->SetFocus();
+    } else
+        Controller->BlendPagesforSelection();
 }
 
 void TQzPrintPreview::Paginate(TQzDocument& Doc)

@@ -1,7 +1,8 @@
 #pragma once
 // The print preview on the screen: a frame inside a window of the host
 // with the preview panel, a side panel (thumbnails or the search box and
-// its results) and the floating toolbar; the controller bound to it, which
+// its results, under their two tabs, with a button that closes it) and
+// the floating toolbar; the controller bound to it, which
 // runs the host's print, page setup and save dialogs and the browser; the
 // modal preview window; and the preview service the editors reach through
 // the editor core's slot.
@@ -73,8 +74,14 @@ public:
     void PreviewPanelKeyDown(uint16_t& Key, plat::TShiftState Shift);
     // Sizes the panels to the parent's client area.
     void Layout();
+    // Opens the side panel (when closed) on the thumbnails or the search
+    // tab, as the tabs themselves do.
     void ShowSidePanel(bool Search);
+    // The side panel's close button.
     void HideSidePanel();
+    // The user picked a tab: thumbnails shade the pages not printed,
+    // search the pages without a hit, and the search box takes the keys.
+    void SideTabsChange();
     bool SidePanelShown() const { return FSideShown; }
     bool SearchShown() const { return FSideShown && FSearchTab; }
     // The search box changed: fewer than 2 characters clear the search at
@@ -96,7 +103,7 @@ public:
     plat::IWindowHost& Host;
     plat::IHostWindow& Parent;
     TQzPanel PreviewPanel, ThumbPanel, SearchPanel;
-    std::unique_ptr<plat::IHostControl> SearchEdit;
+    std::unique_ptr<plat::IHostControl> SearchEdit, SideTabs, LeftCloseBtn;
     std::unique_ptr<TQzEditContextPanel> Toolbar;
     std::unique_ptr<TQzVCLPreviewController> Controller;
     // How the e-mail command reaches the SMTP server (trusted

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/graphics/imagecodecs.h"
 #include "platform/host/gtk/gtkhost.h"
 #include "../common/spare_keysym.h"
 
@@ -496,4 +498,58 @@ TEST(GtkHostWindowState, KeyPreviewAndMoves)
     EXPECT_TRUE(PumpUntil([&] { return w.W->BoundsRect().Left == 120; }));
     EXPECT_FALSE(w.W->Maximized());
     EXPECT_EQ(w.W->RestoredBounds().Left, 120);
+}
+
+// The page setup dialog shows the paper it is offered (ledger, a paper
+// GTK calls by another name) and gives it back under the page setup's name
+// when the user clicks OK.
+TEST(GtkHostPageSetup, TheDialogShowsTheOfferedPaperAndGivesItBack)
+{
+    IWindowHost& host = Gtk();
+    struct TUser {
+        std::string Paper;
+        bool Clicked = false;
+        int Ticks = 0;
+    } user;
+    const guint tick = g_timeout_add(
+        100,
+        +[](gpointer p) -> gboolean {
+            auto& u = *static_cast<TUser*>(p);
+            GList* all = gtk_window_list_toplevels();
+            GtkWidget* dialog = nullptr;
+            for (GList* i = all; i && !dialog; i = i->next)
+                if (GTK_IS_PAGE_SETUP_UNIX_DIALOG(i->data) && gtk_widget_get_mapped(GTK_WIDGET(i->data)))
+                    dialog = GTK_WIDGET(i->data);
+            g_list_free(all);
+            // Drawn first: most of a second after it maps.
+            if (!dialog || ++u.Ticks < 8)
+                return G_SOURCE_CONTINUE;
+            GtkPageSetup* shown = gtk_page_setup_unix_dialog_get_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dialog));
+            u.Paper = gtk_paper_size_get_name(gtk_page_setup_get_paper_size(shown));
+            if (const char* dir = std::getenv("QZ_SHOT_DIR")) {
+                const TBitmap32 b = CaptureScreen();
+                std::ofstream(std::string(dir) + "/page-setup-ledger.png", std::ios::binary) << EncodePNG(b);
+            }
+            // OK, clicked where the dialog shows it.
+            GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            GtkAllocation a;
+            gtk_widget_get_allocation(ok, &a);
+            int x = 0, y = 0, ox = 0, oy = 0;
+            gtk_widget_translate_coordinates(ok, dialog, a.width / 2, a.height / 2, &x, &y);
+            gdk_window_get_origin(gtk_widget_get_window(dialog), &ox, &oy);
+            u.Clicked = std::system(("xdotool mousemove --sync " + std::to_string(ox + x) + " " + std::to_string(oy + y)
+                                        + " click 1 >/dev/null 2>&1")
+                                        .c_str())
+                == 0;
+            return G_SOURCE_REMOVE;
+        },
+        &user);
+    TPageSetup setup { u"ledger", false, 10, 10, 10, 10 };
+    const bool ok = host.PageSetupDialog(setup);
+    if (!user.Clicked)
+        g_source_remove(tick);
+    EXPECT_EQ(user.Paper, "na_ledger") << "the dialog showed another paper";
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(StringToUTF8(setup.PaperName), "ledger");
+    EXPECT_FALSE(setup.Landscape);
 }

@@ -126,6 +126,69 @@ TEST(PreviewFrame, TheSearchBoxSearchesAfterAPause)
     EXPECT_EQ(f.Closed, 1);
 }
 
+// The side panel's tabs switch between the thumbnails and the search, each
+// shading its own pages on the sheets; its close button gives the sheets
+// the whole width back, and the toolbar's commands open it again.
+TEST(PreviewFrame, TheSidePanelsTabsSwitchItAndItsButtonClosesIt)
+{
+    TFrameFixture f;
+    f.Page({ u"<p>apple</p>", u"<p>pear</p>" });
+    auto& tabs = dynamic_cast<plat::THeadlessControl&>(*f.Frame.SideTabs);
+    auto& close = dynamic_cast<plat::THeadlessControl&>(*f.Frame.LeftCloseBtn);
+    auto blended = [&f] {
+        std::vector<plat::String> out;
+        for (TElement* e = f.Frame.PreviewPanel.Document(); e; e = e->NextElement())
+            if (e->HasClass(u"page") && e->HasClass(u"blended"))
+                out.push_back(e->GetAttribute(u"id"));
+        return out;
+    };
+    auto shown = [&f](bool Side, bool Search) {
+        EXPECT_EQ(f.Frame.SidePanelShown(), Side);
+        EXPECT_EQ(f.Frame.SideTabs->Visible(), Side);
+        EXPECT_EQ(f.Frame.LeftCloseBtn->Visible(), Side);
+        EXPECT_EQ(f.Frame.ThumbPanel.Visible(), Side && !Search);
+        EXPECT_EQ(f.Frame.SearchPanel.Visible(), Side && Search);
+        EXPECT_EQ(f.Frame.SearchEdit->Visible(), Side && Search);
+    };
+    EXPECT_EQ(tabs.Items, (std::vector<plat::String> { u"Thumbnails", u"Search" }));
+    shown(false, false);
+
+    f.C().ShowThumbnails();
+    shown(true, false);
+    EXPECT_EQ(tabs.ItemIndex(), 0);
+    const int side = f.Frame.PreviewPanel.Window()->BoundsRect().Left;
+    EXPECT_GT(side, 0);
+    EXPECT_EQ(close.Bounds().Right, side) << "the close button ends the tabs' row";
+    EXPECT_LE(tabs.Bounds().Right, close.Bounds().Left);
+    EXPECT_GE(f.Frame.ThumbPanel.Window()->BoundsRect().Top, tabs.Bounds().Bottom) << "below the tabs";
+
+    f.C().SetSearchText(u"ap");
+    tabs.UserSelect(1);
+    shown(true, true);
+    EXPECT_TRUE(f.Frame.SearchEdit->Focused());
+    EXPECT_EQ(blended(), (std::vector<plat::String> { u"page2" })) << "the page without a hit";
+    EXPECT_GE(f.Frame.SearchEdit->Bounds().Top, tabs.Bounds().Bottom);
+    tabs.UserSelect(0);
+    shown(true, false);
+    EXPECT_EQ(blended(), (std::vector<plat::String> {})) << "no page left out of the print";
+
+    f.Frame.SearchEdit->SetFocus();
+    close.UserClick();
+    shown(false, false);
+    EXPECT_FALSE(f.Frame.SearchEdit->Focused());
+    EXPECT_EQ(f.Frame.PreviewPanel.Window()->BoundsRect().Left, 0);
+    EXPECT_EQ(f.Frame.PreviewPanel.Window()->BoundsRect().Width(), f.Form->ClientWidth());
+
+    // Opened again on the tab asked for, without the tab's own change
+    // running twice.
+    f.Key('F');
+    shown(true, true);
+    EXPECT_EQ(tabs.ItemIndex(), 1);
+    f.C().ShowThumbnails();
+    shown(true, false);
+    EXPECT_EQ(tabs.ItemIndex(), 0);
+}
+
 // A fit to the pages follows the window's size once it rests for 500 ms.
 TEST(PreviewFrame, AFitIsRefittedAfterAResize)
 {

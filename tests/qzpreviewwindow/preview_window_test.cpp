@@ -91,6 +91,95 @@ TEST(PreviewWindow, KeysAndTheToolbarTurnThePages)
         f.Toolbar->Hide();
 }
 
+// The screen point at the middle of a widget.
+plat::TPoint ScreenCentre(GtkWidget* W)
+{
+    GtkAllocation a;
+    gtk_widget_get_allocation(W, &a);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(W, gtk_widget_get_toplevel(W), a.width / 2, a.height / 2, &x, &y);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(W)), &ox, &oy);
+    return plat::TPoint(ox + x, oy + y);
+}
+
+void ClickAt(plat::TPoint P)
+{
+    Xdo("mousemove --sync " + std::to_string(P.X) + " " + std::to_string(P.Y));
+    Xdo("click 1");
+}
+
+// The toolbar's thumbnails button opens the side panel; the user clicks
+// its "Search" tab, searches, goes back to "Thumbnails" and closes the
+// panel with its button: the sheets have the whole window again.
+TEST(PreviewWindow, TheSidePanelsTabsAndItsCloseButton)
+{
+    TQzPreviewWindow w(Gtk(), 900, 640, u"Print Preview");
+    TQzPrintPreview& f = w.Frame();
+    f.Prepare(Report(8), nullptr, u"@page { size: A5; margin: 15mm } body { font: 14pt 'DejaVu Sans' }");
+    w.Show();
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*f.PreviewPanel.Window())); }));
+    Pump(300);
+    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(plat::GtkWidgetOf(w.Window()))));
+    f.PreviewPanel.Window()->SetFocus();
+    Xdo("windowfocus --sync " + std::to_string(xid));
+    ASSERT_TRUE(PumpUntil([&] { return f.PreviewPanel.Window()->Focused(); }));
+
+    TElement* thumb = ById(f.Toolbar->Document(), u"thumb");
+    ASSERT_NE(thumb, nullptr);
+    ClickAt(f.Toolbar->DocumentToScreen(plat::TPoint(thumb->PageX() + 8, thumb->PageY() + 8)));
+    ASSERT_TRUE(PumpUntil([&] { return f.SidePanelShown(); }));
+    Pump(500);
+    Shot(w.Window(), "preview-thumbnails.png");
+
+    // The tabs as GTK lays them out in the window.
+    GtkNotebook* tabs = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(plat::GtkLayoutOf(w.Window())));
+    for (GList* c = children; c && !tabs; c = c->next)
+        if (GTK_IS_NOTEBOOK(c->data))
+            tabs = GTK_NOTEBOOK(c->data);
+    g_list_free(children);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(gtk_notebook_get_n_pages(tabs), 2);
+    ASSERT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(tabs)));
+    GtkWidget* searchTab = gtk_notebook_get_tab_label(tabs, gtk_notebook_get_nth_page(tabs, 1));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(searchTab)), "Search");
+
+    // The box below the tabs, not under them.
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(tabs), &a);
+    EXPECT_LE(a.y + a.height, f.SearchEdit->Bounds().Top) << "the tabs cover the search box";
+
+    // The box takes the keys, not the tab clicked.
+    ClickAt(ScreenCentre(searchTab));
+    ASSERT_TRUE(PumpUntil([&] { return f.SearchShown() && f.SearchEdit->Focused(); }));
+    Xdo("type --delay 20 'page 3'");
+    ASSERT_TRUE(PumpUntil([&] { return f.Controller->SearchText() == u"page 3"; }));
+    std::vector<bool> others(8, true);
+    others[2] = false;
+    EXPECT_EQ(f.Controller->SearchPagesBlend(), others);
+    Pump(500);
+    Shot(w.Window(), "preview-search-tab.png");
+
+    ClickAt(ScreenCentre(gtk_notebook_get_tab_label(tabs, gtk_notebook_get_nth_page(tabs, 0))));
+    ASSERT_TRUE(PumpUntil([&] { return f.SidePanelShown() && !f.SearchShown(); }));
+    EXPECT_TRUE(f.ThumbPanel.Window()->Visible());
+
+    const plat::TRect b = f.LeftCloseBtn->Bounds();
+    ClickAt(w.Window().ClientToScreen(plat::TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return !f.SidePanelShown(); }));
+    EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(tabs)));
+    Pump(700);
+    Shot(w.Window(), "preview-side-closed.png");
+    EXPECT_EQ(f.PreviewPanel.Window()->BoundsRect().Left, 0);
+    // The first sheet is back at the left, where the thumbnails were.
+    const plat::TBitmap32 back = CaptureWindow(*f.PreviewPanel.Window(), 200, 200);
+    ASSERT_FALSE(back.Empty());
+    EXPECT_EQ(back.Pixel(60, 80) & 0xFFFFFF, 0xFFFFFFu) << "a page";
+    if (f.Toolbar)
+        f.Toolbar->Hide();
+}
+
 // Shift and a click on a page's text open the "Text Editor" on it: the
 // user selects the memo's text, types over it and clicks OK;
 // the page's record holds the new text.

@@ -178,7 +178,9 @@ struct THostWindowEvents {
 // The first five serve pages' form fields; the rest make the run-time
 // dialogs (a label, a push button, a check box, a radio button, a frame
 // with a caption drawn around other controls, a combo that only picks
-// from its list).
+// from its list) and a row of tabs (its items are the tabs' captions, the
+// item index the tab in front; it holds no pages: its owner shows what
+// goes with the tab).
 enum THostControlKind : uint8_t {
     hckEdit,
     hckNumber,
@@ -191,6 +193,7 @@ enum THostControlKind : uint8_t {
     hckRadio,
     hckFrame,
     hckList,
+    hckTabs,
 };
 
 // A real toolkit control placed in a window. Its bounds are client pixels

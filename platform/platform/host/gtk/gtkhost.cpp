@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -188,6 +189,20 @@ public:
     }
     void SetItems(const std::vector<String>& Items) override
     {
+        if (GTK_IS_NOTEBOOK(FOuter)) {
+            FSetting = true;
+            GtkNotebook* n = GTK_NOTEBOOK(FOuter);
+            while (gtk_notebook_get_n_pages(n) > 0)
+                gtk_notebook_remove_page(n, -1);
+            for (const String& i : Items) {
+                // A notebook does not switch to a page that is not shown.
+                GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+                gtk_widget_show(page);
+                gtk_notebook_append_page(n, page, gtk_label_new(U8(i).c_str()));
+            }
+            FSetting = false;
+            return;
+        }
         if (!GTK_IS_COMBO_BOX_TEXT(FOuter))
             return;
         FSetting = true;
@@ -198,11 +213,15 @@ public:
     }
     int ItemIndex() const override
     {
+        if (GTK_IS_NOTEBOOK(FOuter))
+            return gtk_notebook_get_current_page(GTK_NOTEBOOK(FOuter));
         return GTK_IS_COMBO_BOX(FOuter) ? gtk_combo_box_get_active(GTK_COMBO_BOX(FOuter)) : -1;
     }
     void SetItemIndex(int Value) override
     {
-        if (GTK_IS_COMBO_BOX(FOuter))
+        if (GTK_IS_NOTEBOOK(FOuter))
+            gtk_notebook_set_current_page(GTK_NOTEBOOK(FOuter), Value);
+        else if (GTK_IS_COMBO_BOX(FOuter))
             gtk_combo_box_set_active(GTK_COMBO_BOX(FOuter), Value);
     }
     int ChromeWidth() const override;
@@ -285,6 +304,12 @@ private:
         if (c->OnClick)
             c->OnClick();
         return FALSE;
+    }
+    static void PageChanged(GObject*, GParamSpec*, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        if (!c->FSetting && c->OnChange)
+            c->OnChange();
     }
     static void Clicked(GtkButton*, gpointer self)
     {
@@ -1406,21 +1431,43 @@ private:
 
 namespace {
 
-// The page setup's paper names and GTK's (PWG) names of the same papers.
-const std::pair<const char16_t*, const char*> kPapers[] = { { u"A3", GTK_PAPER_NAME_A3 }, { u"A4", GTK_PAPER_NAME_A4 },
-    { u"A5", GTK_PAPER_NAME_A5 }, { u"B5", GTK_PAPER_NAME_B5 }, { u"letter", GTK_PAPER_NAME_LETTER },
-    { u"legal", GTK_PAPER_NAME_LEGAL }, { u"executive", GTK_PAPER_NAME_EXECUTIVE } };
+// The page setup's paper names and GTK's (PWG) names of the same papers,
+// by size: ledger is 11 x 17 in upright, folio 8.5 x 13 in (GTK's
+// "foolscap"; its own "folio" is 210 x 330 mm), 9x11 and 10x11 are inches.
+const std::pair<const char16_t*, const char*> kPapers[] = { { u"A2", "iso_a2" }, { u"A3", GTK_PAPER_NAME_A3 },
+    { u"A4", GTK_PAPER_NAME_A4 }, { u"A5", GTK_PAPER_NAME_A5 }, { u"B4", "iso_b4" }, { u"B5", GTK_PAPER_NAME_B5 },
+    { u"letter", GTK_PAPER_NAME_LETTER }, { u"legal", GTK_PAPER_NAME_LEGAL }, { u"ledger", "na_ledger" },
+    { u"folio", "na_foolscap" }, { u"9x11", "na_9x11" }, { u"10x11", "na_10x11" },
+    { u"executive", GTK_PAPER_NAME_EXECUTIVE } };
 
 } // namespace
+
+const char* GtkPaperName(const String& PaperName)
+{
+    for (const auto& [ours, theirs] : kPapers)
+        if (LowerCase(PaperName) == LowerCase(ours))
+            return theirs;
+    return nullptr;
+}
+
+String PaperNameOfGtk(const char* GtkName)
+{
+    if (!GtkName)
+        return {};
+    // The long PWG form ("na_ledger_11x17in") names the same paper.
+    for (const auto& [ours, theirs] : kPapers) {
+        const size_t n = std::strlen(theirs);
+        if (std::strncmp(GtkName, theirs, n) == 0 && (GtkName[n] == 0 || GtkName[n] == '_'))
+            return ours;
+    }
+    return {};
+}
 
 bool TGtkHost::PageSetupDialog(TPageSetup& Setup)
 {
     GtkPageSetup* page = gtk_page_setup_new();
-    const char* gtkName = GTK_PAPER_NAME_A4;
-    for (const auto& [ours, theirs] : kPapers)
-        if (LowerCase(Setup.PaperName) == LowerCase(ours))
-            gtkName = theirs;
-    GtkPaperSize* paper = gtk_paper_size_new(gtkName);
+    const char* gtkName = GtkPaperName(Setup.PaperName);
+    GtkPaperSize* paper = gtk_paper_size_new(gtkName ? gtkName : GTK_PAPER_NAME_A4);
     gtk_page_setup_set_paper_size(page, paper);
     gtk_paper_size_free(paper);
     gtk_page_setup_set_orientation(page, Setup.Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
@@ -1437,10 +1484,10 @@ bool TGtkHost::PageSetupDialog(TPageSetup& Setup)
     if (ok) {
         GtkPageSetup* chosen = gtk_page_setup_unix_dialog_get_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(d));
         const char* name = gtk_paper_size_get_name(gtk_page_setup_get_paper_size(chosen));
-        Setup.PaperName = U16(name);
-        for (const auto& [ours, theirs] : kPapers)
-            if (std::string(name) == theirs)
-                Setup.PaperName = ours;
+        // A paper without a name of ours keeps GTK's, which the preview
+        // takes for one it does not know.
+        const String ours = PaperNameOfGtk(name);
+        Setup.PaperName = ours.empty() ? U16(name) : ours;
         const GtkPageOrientation o = gtk_page_setup_get_orientation(chosen);
         Setup.Landscape = o == GTK_PAGE_ORIENTATION_LANDSCAPE || o == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE;
         Setup.MarginTop = gtk_page_setup_get_top_margin(chosen, GTK_UNIT_MM);
@@ -1940,6 +1987,22 @@ TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
         FOuter = FFocus = gtk_combo_box_text_new();
         g_signal_connect(FOuter, "changed", G_CALLBACK(Changed), this);
         break;
+    case hckTabs:
+        // The tabs alone: what a tab shows lies beside the control, so no
+        // frame is drawn around the (empty) pages.
+        FOuter = FFocus = gtk_notebook_new();
+        gtk_notebook_set_show_border(GTK_NOTEBOOK(FFocus), FALSE);
+        gtk_notebook_set_scrollable(GTK_NOTEBOOK(FFocus), TRUE);
+        // A click on a tab takes the focus after the switch (whatever the
+        // notebook's focus-on-click), from the control the owner gave it to
+        // on the change: the tabs never hold it.
+        gtk_widget_set_can_focus(FFocus, FALSE);
+        // The theme's tabs are taller than a dialog's row of them and would
+        // cover what the owner puts below.
+        SetCss(FFocus, "tab { min-height: 0; padding: 3px 12px; }");
+        // After the switch, so that the handler reads the new tab.
+        g_signal_connect(FFocus, "notify::page", G_CALLBACK(PageChanged), this);
+        break;
     }
     const bool field = AKind <= hckDate || AKind == hckList;
     g_object_ref_sink(FOuter);
@@ -2042,6 +2105,12 @@ String TGtkControl::Text() const
         g_free(t);
         return r;
     }
+    if (FKind == hckTabs) {
+        GtkNotebook* n = GTK_NOTEBOOK(FOuter);
+        GtkWidget* page = gtk_notebook_get_nth_page(n, gtk_notebook_get_current_page(n));
+        const gchar* t = page ? gtk_notebook_get_tab_label_text(n, page) : nullptr;
+        return t ? U16(t) : String();
+    }
     if (GTK_IS_TEXT_VIEW(FFocus)) {
         GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus));
         GtkTextIter s, e;
@@ -2068,7 +2137,7 @@ void TGtkControl::SetText(const String& Value)
             gtk_button_set_label(GTK_BUTTON(FFocus), Mnemonic(Value).c_str());
         return;
     }
-    if (FKind == hckList)
+    if (FKind == hckList || FKind == hckTabs)
         return;
     const std::string v = U8(Value);
     // A spin button shows its adjustment's value: set as text alone, the

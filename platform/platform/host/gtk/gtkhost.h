@@ -24,4 +24,10 @@ GtkWidget* GtkWidgetOf(IHostWindow& Window);
 // The GtkLayout that shows the back buffer.
 GtkWidget* GtkLayoutOf(IHostWindow& Window);
 
+// The page setup's paper names (TPageSetup::PaperName, any case) and
+// GTK's (PWG) names of the same papers, both ways; nil and empty for a
+// paper the other side has no name for.
+const char* GtkPaperName(const String& PaperName);
+String PaperNameOfGtk(const char* GtkName);
+
 } // namespace plat
