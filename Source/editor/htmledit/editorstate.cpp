@@ -223,20 +223,6 @@ plat::String StateCode(TQzDocument* Doc, TElement* E)
     return E == Doc || E == Doc->Body() ? E->InnerHTML() : E->OuterHTML();
 }
 
-// Some rule of the page reads an element's place among its siblings.
-bool ReadsPlaces(TQzDocument& Doc)
-{
-    const TCSSStyleSheet* s = Doc.Styles.get();
-    if (!s)
-        return false;
-    if (s->Main.ReadsPlace)
-        return true;
-    for (const auto* m : { s->Before.get(), s->After.get(), s->Marker.get() })
-        if (m && m->ReadsPlace)
-            return true;
-    return false;
-}
-
 // What the neighbours of Count children of Parent from At on can see of
 // them: their number, tags and attributes.
 plat::String SiblingMarks(TElement& Parent, int At, int Count)
@@ -531,20 +517,20 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
         doc->FinishSubtreeEdit(parent);
     else {
         doc->CheckIndexes();
-        for (int i = at; i < at + State.Siblings && i < parent->Count(); ++i)
-            if (TElement* e = ElementCast(parent->GetNode(i)))
-                e->RefreshStyle();
         // Siblings change what their neighbours match (the last child,
         // those counted from the end, the one after another): where the
-        // page's rules read places and the placed ones are not, as their
-        // neighbours see them, what they took away, the neighbours are
-        // styled again too.
-        if (ReadsPlaces(*doc) && SiblingMarks(*parent, at, State.Siblings) != outside)
+        // placed ones are not, as their neighbours see them, what they took
+        // away, the neighbours the page's rules reach from them are styled
+        // again too (the placed ones, parsed anew, are not styled yet).
+        const bool moved = SiblingMarks(*parent, at, State.Siblings) != outside;
+        if (moved && (State.Siblings < 1 || !doc->MarkPlaceReach(*parent, nullptr)))
             for (int i = 0; i < parent->Count(); ++i)
-                if (TElement* e = ElementCast(parent->GetNode(i)); e && (i < at || i >= at + State.Siblings)) {
-                    e->SetFlag(efStyleCalculated, false, false, true, nullptr);
-                    e->RefreshStyle();
-                }
+                if (auto* c = dynamic_cast<TStyledHTMLNode*>(parent->GetNode(i)))
+                    c->SetFlag(efStyleCalculated, false, false, true, nullptr);
+        for (int i = 0; i < parent->Count(); ++i)
+            if (TElement* e = ElementCast(parent->GetNode(i));
+                e && ((i >= at && i < at + State.Siblings) || (moved && !e->StyleCalculated())))
+                e->RefreshStyle();
         doc->Recalc();
     }
     RestorePlaces(State, at < parent->Count() ? ElementCast(parent->GetNode(at)) : nullptr);

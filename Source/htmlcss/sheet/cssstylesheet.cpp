@@ -296,10 +296,52 @@ void TCSSStyleSheet::NoteStateReach(const TCSSSelector& S)
     }
 }
 
+namespace {
+
+// A run that holds a child before the edit and after it leaves the first
+// child, the last and an only one as they were among the kept children:
+// ":first-child", ":last-child" and ":only-child" reach none of them. The
+// run's element names may change ("h2" split into "h2" and "p"), and with
+// them the places of the kept ones counted by name.
+constexpr TCSSPseudo kFromFirst { pcNthChild, pcNthOfType, pcFirstOfType, pcOnlyOfType };
+constexpr TCSSPseudo kFromLast { pcNthLastChild, pcLastOfType, pcNthLastOfType, pcOnlyOfType };
+
+// The pseudo-classes of C and of its negations, theirs included.
+TCSSPseudo ReadPseudoClasses(const TCSSSelector& C)
+{
+    TCSSPseudo all = C.PseudoClasses;
+    for (const auto& n : C.Nots())
+        if (n)
+            all = all + ReadPseudoClasses(*n);
+    return all;
+}
+
+} // namespace
+
+void TCSSStyleSheet::NotePlaceReach(const TCSSSelector& S)
+{
+    // Every compound of the chain, not the subject's alone: "p:first-child
+    // span" restyles the spans of a paragraph that is first no longer, and
+    // "h2 + p b" the bold of the paragraph after a new heading.
+    int adjacent = 0;
+    for (const TCSSSelector* c = &S; c; c = c->Left.get()) {
+        const TCSSPseudo read = ReadPseudoClasses(*c);
+        fPlaceReach.Whole = fPlaceReach.Whole || read.Contains(pcUnknown);
+        fPlaceReach.Later = fPlaceReach.Later || !(read * kFromFirst).Empty();
+        fPlaceReach.Earlier = fPlaceReach.Earlier || !(read * kFromLast).Empty();
+        if (c->Left && c->Combinator == ccGeneralSibling)
+            fPlaceReach.Later = true;
+        else if (c->Left && c->Combinator == ccAdjacentSibling)
+            ++adjacent;
+    }
+    fPlaceReach.Adjacent = std::max(fPlaceReach.Adjacent, adjacent);
+}
+
 void TCSSStyleSheet::FileSelector(TCSSSelector* S, bool Own)
 {
     NoteHover(*S);
     NoteStateReach(*S);
+    NotePlaceReach(*S);
     ++SelectorCounter;
     if (S->Order == 0 || S->Order > 9999)
         S->Order = uint32_t(SelectorCounter);
@@ -559,6 +601,7 @@ void TCSSStyleSheet::Clear()
     fHoverReach = {};
     for (TStateReach& r : fStateReach)
         r = {};
+    fPlaceReach = {};
     if (KeyFrames)
         KeyFrames->ClearAll();
 }

@@ -145,6 +145,28 @@ public:
     };
     TStateReach StateReach(TCSSPseudoClass PC) const;
 
+    // How far an edit of a run of one parent's children (children added
+    // or taken away, their content changed; the run holds some child
+    // before the edit and after it) reaches among the children kept around
+    // it, gathered as selectors are filed: Earlier where a rule counts
+    // places from the last sibling (":nth-last-child", ":last-of-type"):
+    // the kept children before the run; Later where one counts from the
+    // first (":nth-child", ":first-of-type") or reads "~": all those after
+    // it; Adjacent the most "+" in one rule, the kept children right after
+    // the run that those alone reach. The first, last and only child stay
+    // what they were, and reach none. Whole where a rule reads
+    // what is not known (":has()" reads what is inside): every child, and
+    // what is around the parent, may answer anew. Restyling a child
+    // restyles what is inside it, so how deep a rule reaches is not kept.
+    // Rules taken out leave their marks, as those of HoverReach.
+    struct TPlaceReach {
+        bool Earlier = false;
+        bool Later = false;
+        bool Whole = false;
+        int Adjacent = 0;
+    };
+    const TPlaceReach& PlaceReach() const { return fPlaceReach; }
+
     // Adds the rules of a CSS text. SetWeight -1 gives every selector the
     // weight of a page's rule of its specificity, CSSDefaultSheetSetWeight
     // that of a browser default sheet's (see cssweightlist.h); another
@@ -244,6 +266,8 @@ private:
     // By the states StateReach gathers: :hover, :active, :focus.
     TStateReach fStateReach[3];
     void NoteStateReach(const TCSSSelector& S);
+    TPlaceReach fPlaceReach;
+    void NotePlaceReach(const TCSSSelector& S);
     // Files S; with Own, S belongs to a rule of this sheet, which may merge
     // into an earlier universal rule of this sheet.
     void FileSelector(TCSSSelector* S, bool Own);

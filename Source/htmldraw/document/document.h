@@ -580,6 +580,17 @@ public:
     // laid out whole.
     bool BeginSubtreeEdit(TElement* Block, TElement* First = nullptr);
     void FinishSubtreeEdit(TElement* Block);
+    // What the page's sheets (the default one and the page's) reach among
+    // a parent's kept children from an edit of a run of them
+    // (TCSSStyleSheet::PlaceReach).
+    TCSSStyleSheet::TPlaceReach PlaceReach() const;
+    // After an edit of a run of Parent's children (First, when given, and
+    // the children not styled since: new ones, or those the edit marked;
+    // some child before the edit and some after it):
+    // marks the kept children whose styles the run may change, by
+    // PlaceReach (Reached, when given, gets them). False, with nothing
+    // marked, where every child may answer anew.
+    bool MarkPlaceReach(TElement& Parent, TElement* First, std::vector<TElement*>* Reached = nullptr);
     // The edits of this document's tree (its child lists, contents and
     // attributes) so far; edits of other trees leave it. The layout is
     // stamped with it.

@@ -455,6 +455,62 @@ bool TQzDocument::RestyleForStateChange(const std::vector<TElement*>& Elements, 
     return true;
 }
 
+TCSSStyleSheet::TPlaceReach TQzDocument::PlaceReach() const
+{
+    TCSSStyleSheet::TPlaceReach reach;
+    for (const TCSSStyleSheet* sheet : { &DefaultStyleSheet(), Styles.get() })
+        if (sheet) {
+            const TCSSStyleSheet::TPlaceReach& r = sheet->PlaceReach();
+            reach.Earlier = reach.Earlier || r.Earlier;
+            reach.Later = reach.Later || r.Later;
+            reach.Whole = reach.Whole || r.Whole;
+            reach.Adjacent = std::max(reach.Adjacent, r.Adjacent);
+        }
+    return reach;
+}
+
+bool TQzDocument::MarkPlaceReach(TElement& Parent, TElement* First, std::vector<TElement*>* Reached)
+{
+    const TCSSStyleSheet::TPlaceReach reach = PlaceReach();
+    if (reach.Whole)
+        return false;
+    const auto inRun = [&](const TElement& E) { return &E == First || !E.StyleCalculated(); };
+    std::vector<TElement*> kids;
+    kids.reserve(size_t(Parent.Count()));
+    int firstRun = -1, lastRun = -1;
+    for (int i = 0; i < Parent.Count(); ++i)
+        if (TElement* e = ElementCast(Parent.GetNode(i)); e && !e->IsText()) {
+            if (inRun(*e)) {
+                if (firstRun < 0)
+                    firstRun = int(kids.size());
+                lastRun = int(kids.size());
+            }
+            kids.push_back(e);
+        }
+    if (firstRun < 0)
+        return true;
+    // A child counted from the last one stands elsewhere now where it is
+    // before the run's last, one counted from the first after the run's
+    // first; one that reads "+" sees the run within that many siblings.
+    int adjacentLeft = 0;
+    for (int k = 0; k < int(kids.size()); ++k) {
+        TElement& e = *kids[size_t(k)];
+        if (inRun(e)) {
+            e.SetStyleCalculated(false);
+            adjacentLeft = reach.Adjacent;
+            continue;
+        }
+        if ((reach.Earlier && k < lastRun) || (reach.Later && k > firstRun) || adjacentLeft > 0) {
+            e.SetStyleCalculated(false);
+            if (Reached)
+                Reached->push_back(&e);
+        }
+        if (adjacentLeft > 0)
+            --adjacentLeft;
+    }
+    return true;
+}
+
 void TQzDocument::NoteStyledAlone(uint64_t EditsBefore)
 {
     if (FStyledAtEdits == EditsBefore)

@@ -897,10 +897,50 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
     // place selectors (":last-child", "+") answer them anew. The block
     // keeps its own style (its tag and attributes stay), and with it the
     // margins its last layout collapsed into it.
-    for (int i = 0; i < Block->Count(); ++i)
-        if (auto* c = dynamic_cast<TStyledHTMLNode*>(Block->GetNode(i)))
-            c->SetFlag(efStyleCalculated, false, false, true, nullptr);
-    Block->RefreshStyle();
+    TElement* first = FSubtreeEdit.First && FSubtreeEdit.First->Parent() == Block ? FSubtreeEdit.First : nullptr;
+    // Of a run of a page's children, only the run and the kept children
+    // the sheets' place rules reach from it are styled again; the others,
+    // and all inside them, keep their styles unvisited (the edit lies
+    // within the run). Counters a restyle steps want the whole walk.
+    std::vector<TElement*> reached;
+    if (first && Block->StyleCalculated() && FMarkedWithin.empty() && !FStylesWait && !FDeferringStyles
+        && !CountersMoved && !CounterStepsSeen && !Block->Flags.Contains(efHasCounters)
+        && MarkPlaceReach(*Block, first, &reached)) {
+        // The run's layout moves the kept boxes as they are: one whose new
+        // style lays out otherwise (a margin, not a colour) has the block
+        // laid out whole.
+        bool keptRelaid = false;
+        for (TElement* e : reached) {
+            const bool was = NeedRecalc();
+            SetNeedRecalc(false);
+            e->RefreshStyle();
+            keptRelaid = keptRelaid || NeedRecalc();
+            SetNeedRecalc(was || NeedRecalc());
+        }
+        if (keptRelaid)
+            FSubtreeEdit.First = nullptr;
+        struct TMarksOff {
+            std::unordered_set<const TElement*>& Within;
+            bool& Only;
+            ~TMarksOff()
+            {
+                Within.clear();
+                Only = false;
+            }
+        } marksOff { FMarkedWithin, FMarkedOnly };
+        for (TQzNode* n = Block; n; n = n->Parent())
+            if (const TElement* a = ElementCast(n))
+                FMarkedWithin.insert(a);
+        FMarkedOnly = true;
+        Block->RefreshStyle();
+    } else {
+        for (int i = 0; i < Block->Count(); ++i)
+            if (auto* c = dynamic_cast<TStyledHTMLNode*>(Block->GetNode(i)))
+                c->SetFlag(efStyleCalculated, false, false, true, nullptr);
+        Block->RefreshStyle();
+        // Any kept child may lay out otherwise now.
+        FSubtreeEdit.First = nullptr;
+    }
     // What the edit marked for a style pass or a relayout lies in the
     // block's subtree, styled now; the tree was laid out at the beginning.
     // Counters it moved are counted again by a whole layout only.

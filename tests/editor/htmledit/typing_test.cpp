@@ -814,6 +814,68 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
     }
 }
 
+// Enter in a paragraph of the body styles the new paragraph, the split
+// one and the kept siblings the page's place rules reach from them alone;
+// each sheet below reaches others (counted from the first, from the last,
+// over "+" and "~", inside a paragraph, through ":not"), and the page
+// looks as a fresh one of the same markup after Enter and after its undo.
+// Where no rule reaches a sibling, the styling does not grow with the page.
+TEST(EditorEnter, InTheBodyOnlyWhatThePlaceRulesReachIsStyledAgain)
+{
+    plat::String paragraphs;
+    for (int i = 0; i < 60; ++i)
+        paragraphs += u"<p>paragraph " + plat::IntToStr(i) + u" with <b>bold</b> and <span>more</span> words</p>\n";
+    const plat::String body = u"<h2>title</h2>\n<p>one <b>bold</b></p>\n<p>two two two</p>\n<p>three <span>s</span></p>\n"
+        + paragraphs + u"<div>end</div>";
+    const struct {
+        const char* Name;
+        const char16_t* Css;
+        int MostStyled; // 0: not bounded
+    } sheets[] = {
+        { "no place rules", u"p { margin: 6px 0 } b { color: green }", 8 },
+        { "from the first", u"p:nth-child(odd) { color: red; margin-left: 6px } p:first-of-type b { color: blue }", 0 },
+        { "from the last", u"p:nth-last-child(3n) { color: blue; padding-left: 8px } p:last-of-type { color: red }", 0 },
+        { "over +", u"p + p { color: #080 } h2 + p + p b { color: red } p { margin: 4px 0 }", 14 },
+        { "over ~", u"h2 ~ p span { color: red } p ~ div { margin-top: 30px }", 0 },
+        { "through :not", u"p:not(:nth-child(2n+1)) { color: #00f } p:not(:last-child) { margin-bottom: 9px }", 0 },
+    };
+    const struct {
+        const char* Name;
+        const char16_t* Text;
+        int32_t Pos; // 0: at the text's end
+    } places[] = {
+        { "at a paragraph's end", u"two", 0 },
+        { "in the middle", u"two", 5 },
+        { "with a span after", u"three", 3 },
+    };
+    for (const auto& sheet : sheets)
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(sheet.Name) + ", " + place.Name);
+            const plat::String page
+                = u"<html><head><style>" + plat::String(sheet.Css) + u"</style></head><body>" + body + u"</body></html>";
+            TEditorFixture f(500, 400);
+            f.Show(page);
+            f.Win().Update();
+            TTextElement* t = f.Text(place.Text);
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(t->Parent()->Parent(), f.Doc().Body());
+            f.Ed->CarettoElement(t, place.Pos ? place.Pos : t->LastChar() + 1, true, false);
+            const plat::String before = f.Html();
+            const int64_t styled = f.Doc().StyledElementCount;
+            f.Win().KeyPress(13);
+            if (sheet.MostStyled) {
+                EXPECT_LE(f.Doc().StyledElementCount - styled, sheet.MostStyled);
+            }
+            f.Win().Update();
+            EXPECT_NE(f.Html(), before);
+            EXPECT_EQ(PageView(f, false), FreshView(f.Html(), 500, 400, false));
+            f.Ed->Undo();
+            f.Win().Update();
+            EXPECT_EQ(f.Html(), before);
+            EXPECT_EQ(PageView(f, false), FreshView(before, 500, 400, false));
+        }
+}
+
 TEST(EditorEnter, ShiftEnterBreaksTheLine)
 {
     for (bool option : { false, true }) {
