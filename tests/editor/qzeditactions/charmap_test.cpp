@@ -228,8 +228,6 @@ TEST(CharMap, HoveredCellAloneShowsItsTooltip)
         const plat::TRectF b = cell->BorderRect();
         const float top = cell->RealTop() + b.Top, bottom = top + b.Height();
         win.MouseMove({}, int(cell->RealLeft() + b.Left + b.Width() / 2), int(top + b.Height() / 2));
-        if (!d->LayoutStands())
-            d->Recalc();
         EXPECT_EQ(generated(), std::vector<TElement*> { cell });
         auto* tip = dynamic_cast<TElement*>(cell->After());
         ASSERT_TRUE(tip);
