@@ -115,6 +115,33 @@ TEST_P(StateRestyle, MoveAndPressLeaveTheStylesOfAWholeRestyle)
 INSTANTIATE_TEST_SUITE_P(Pages, StateRestyle, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<TStateCase>& I) { return std::string(I.param.Name); });
 
+// A move that makes or drops a generated box (a tooltip on :hover) lays
+// the page out with its boxes then and there: the new box has its place
+// before anything paints, and the paint that follows lays out nothing.
+TEST(StateRestyle, AMoveThatMakesAGeneratedBoxLaysItOutAtOnce)
+{
+    std::unique_ptr<TQzDocument> doc = MakeDoc(u"<p><span id=t>tip here</span></p><p id=b>below</p>",
+        BoxFontCss() + plat::String(u"#t { position: relative } #t:hover::after { content: 'shown'; position: absolute; "
+                                    u"left: 0; top: 100%; padding: 4px }"));
+    doc->CalcSize(800, 600);
+    doc->Draw(&DestCanvas, { 0, 0, 800, 600 });
+    TElement& t = ById(*doc, "t");
+    const plat::TRectF r = DocRect(t);
+    doc->OnMouseMove(int(r.Left) + 2, int((r.Top + r.Bottom) / 2), {});
+    auto* tip = dynamic_cast<TElement*>(t.After());
+    ASSERT_TRUE(tip);
+    EXPECT_TRUE(doc->LayoutStands());
+    const plat::TRectF b = tip->BorderRect();
+    EXPECT_GE(tip->RealTop() + b.Top, r.Bottom - 1);
+    EXPECT_GT(b.Height(), 8);
+    const uint64_t layouts = doc->BoxLayouts;
+    doc->Draw(&DestCanvas, { 0, 0, 800, 600 });
+    EXPECT_EQ(doc->BoxLayouts, layouts);
+    doc->OnMouseMove(790, 590, {});
+    EXPECT_EQ(t.After(), nullptr);
+    EXPECT_TRUE(doc->LayoutStands());
+}
+
 // The move and the press are what the character map's click costs: with no
 // rule reaching past the cell, its siblings keep their styles.
 TEST(StateRestyleReach, AMoveAndAPressInALargeTableRestyleTheWayUpAlone)

@@ -6,6 +6,8 @@
 #include "htmldraw/document/document.h"
 #include "htmlpanel/balloonhint.h"
 #include "htmlpars/text/escaping.h"
+#include "platform/graphics/drawing.h"
+#include "platform/graphics/fontaliases.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvasdx/bitmapdx.h"
 
@@ -161,14 +163,31 @@ void TQzFontCombo::LoadFonts()
         return;
     const plat::String selected = FItemIndex >= 0 ? Item(FItemIndex) : plat::String();
     std::vector<plat::String> items;
-    for (const plat::String& f : fFavoriteFonts)
-        items.push_back(u"!" + f);
-    items.push_back(kSeparator);
     plat::TStringList names;
     if (TQzCanvasClass canvas = ControlCanvasClass())
         canvas->GetFonts(names);
+    std::vector<plat::String> installed;
     for (int i = 0; i < names.Count(); ++i)
-        items.push_back(names[i]);
+        installed.push_back(names[i]);
+    // A favourite is offered only where text in it shows in its own face or
+    // in the one the project's aliases put in its place (a document naming
+    // Segoe UI shows in Liberation Sans); a name that would fall back to
+    // whatever fontconfig has left is not a choice.
+    const auto shows = [&](const plat::String& Family) {
+        if (IndexOfText(installed, Family) >= 0)
+            return true;
+        if (!plat::LoadFontAliases())
+            return false;
+        for (const plat::String& f : plat::FontAliasFamilies(Family))
+            if (IndexOfText(installed, f) >= 0)
+                return true;
+        return false;
+    };
+    for (const plat::String& f : fFavoriteFonts)
+        if (shows(f))
+            items.push_back(u"!" + f);
+    items.push_back(kSeparator);
+    items.insert(items.end(), installed.begin(), installed.end());
     std::stable_sort(items.begin(), items.end(),
         [](const plat::String& a, const plat::String& b) { return plat::CompareText(a, b) < 0; });
     ClearItems();

@@ -40,6 +40,10 @@ void Place(TQzPanel& P, int L, int T, int W, int H)
 
 const plat::String& TQzCharMap::MapStyles()
 {
+    // A tooltip is only ever seen over the hovered (or focused) cell, and
+    // nothing fades it in: its two generated boxes are made for that cell
+    // alone. Hidden boxes for every cell of a large font were most of the
+    // table's styling and layout.
     static const plat::String styles =
     u"body {\r\n"
     u"font-size: 18px;\r\n"
@@ -65,25 +69,20 @@ const plat::String& TQzCharMap::MapStyles()
     u"display: inline-block;\r\n"
     u"}\r\n"
     u"\r\n"
-    u".xxhint:before, .xxhint:after, [data-xhint]:before, [data-xhint]:after {\r\n"
-    u"position: absolute;\r\n"
-    u"visibility: hidden;\r\n"
-    u"opacity: 0;\r\n"
-    u"z-index: 1000000;\r\n"
-    u"}\r\n"
-    u"\r\n"
     u".xhint:hover:before, .xhint:hover:after, .xhint:focus:before, .xhint:focus:after, [data-xhint]:hover:before, [data-xhint]:hover:after, [data-xhint]:focus:before, [data-xhint]:focus:after {\r\n"
+    u"position: absolute;\r\n"
+    u"z-index: 1000000;\r\n"
     u"visibility: visible;\r\n"
     u"opacity: 0.9; }\r\n"
     u"\r\n"
-    u".xhint:before, [data-xhint]:before {\r\n"
+    u".xhint:hover:before, .xhint:focus:before, [data-xhint]:hover:before, [data-xhint]:focus:before {\r\n"
     u"content: '';\r\n"
     u"position: absolute;\r\n"
     u"background: transparent;\r\n"
     u"border: 6px solid transparent;\r\n"
     u"z-index: 1000001; }\r\n"
     u"\r\n"
-    u".xhint:after, [data-xhint]:after {\r\n"
+    u".xhint:hover:after, .xhint:focus:after, [data-xhint]:hover:after, [data-xhint]:focus:after {\r\n"
     u"content: attr(data-xhint);\r\n"
     u"background: #383838;\r\n"
     u"color: white;\r\n"
@@ -96,22 +95,20 @@ const plat::String& TQzCharMap::MapStyles()
     u"border-radius: 4px;\r\n"
     u"}\r\n"
     u"\r\n"
-    u".xhint--top:before { border-top-color: #383838; margin-bottom: -12px;}\r\n"
-    u".xhint--bottom:before { border-bottom-color: #383838; }\r\n"
+    u".xhint--top:hover:before, .xhint--top:focus:before { border-top-color: #383838; margin-bottom: -12px;}\r\n"
+    u".xhint--bottom:hover:before, .xhint--bottom:focus:before { border-bottom-color: #383838; }\r\n"
     u"\r\n"
-    u".xhint--top:after { margin-left: -20px; }\r\n"
-    u".xhint--top:before, .xhint--top:after {\r\n"
+    u".xhint--top:hover:after, .xhint--top:focus:after { margin-left: -20px; }\r\n"
+    u".xhint--top:hover:before, .xhint--top:hover:after, .xhint--top:focus:before, .xhint--top:focus:after {\r\n"
     u"bottom: 100%;\r\n"
-    u"left: 50%; }\r\n"
-    u".xhint--top:hover:after, .xhint--top:hover:before, .xhint--top:focus:after, .xhint--top:focus:before {\r\n"
+    u"left: 50%;\r\n"
     u"transform: translateY(-8px); }\r\n"
     u"\r\n"
-    u".xhint--bottom:before { margin-top: -12px; }\r\n"
-    u".xhint--bottom:after { margin-left: -20px; }\r\n"
-    u".xhint--bottom:before, .xhint--bottom:after {\r\n"
+    u".xhint--bottom:hover:before, .xhint--bottom:focus:before { margin-top: -12px; }\r\n"
+    u".xhint--bottom:hover:after, .xhint--bottom:focus:after { margin-left: -20px; }\r\n"
+    u".xhint--bottom:hover:before, .xhint--bottom:hover:after, .xhint--bottom:focus:before, .xhint--bottom:focus:after {\r\n"
     u"top: 100%;\r\n"
-    u"left: 50%; }\r\n"
-    u".xhint--bottom:hover:after, .xhint--bottom:hover:before, .xhint--bottom:focus:after, .xhint--bottom:focus:before {\r\n"
+    u"left: 50%;\r\n"
     u"transform: translateY(8px); }";
     return styles;
 }

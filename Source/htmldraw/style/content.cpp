@@ -198,9 +198,12 @@ void TElement::CalcPseudoElement(
         if (auto* c = dynamic_cast<TElement*>(Slot->FContainer); c && c->SelfFlow && c != Slot.get())
             c->SelfFlow->Reset();
         Slot.reset();
+        // A box is gone: laying out again the boxes there were is not
+        // enough (as for a change of display).
         if (doc) {
             doc->SetNeedRecalc(true);
             doc->NeedRepaint = true;
+            doc->NeedFullRecalc = true;
         }
         return;
     }
@@ -230,6 +233,7 @@ void TElement::CalcPseudoElement(
     if (created && doc) {
         doc->SetNeedRecalc(true);
         doc->NeedRepaint = true;
+        doc->NeedFullRecalc = true;
     }
     if (n.Content() == u"none")
         return;

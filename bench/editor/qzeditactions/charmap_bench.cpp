@@ -1,7 +1,8 @@
 // The character map's table of a font generated and laid out on a panel of
 // the dialog's size (DejaVu Sans, about 6,000 characters, beside the box
-// font's 1,000), its text alone, a click on a cell of the laid-out table,
-// and the font combo loaded with every installed family.
+// font's 1,000), its text alone, a click on a cell of the laid-out table
+// and a move of the pointer onto another, and the font combo loaded with
+// every installed family.
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +87,25 @@ void BM_CharMapClick(benchmark::State& State)
         State.SkipWithError("no cell was clicked");
 }
 BENCHMARK(BM_CharMapClick)->Unit(benchmark::kMillisecond);
+
+// The pointer moved from one cell of the laid-out DejaVu Sans table to the
+// next, without a click: what passes before the new cell's tooltip shows.
+void BM_CharMapHover(benchmark::State& State)
+{
+    static TMapHost host;
+    TQzCharMap map;
+    host.Map.HTML().SetText(map.GenerateMapHTML(Family(1)));
+    host.Map.Doc()->Recalc();
+    auto& win = static_cast<plat::THeadlessWindow&>(*host.Map.Window());
+    win.Update();
+    int x = 27;
+    for (auto _ : State) {
+        x = x == 27 ? 62 : 27;
+        win.MouseMove({}, x, 22);
+        win.Update();
+    }
+}
+BENCHMARK(BM_CharMapHover)->Unit(benchmark::kMillisecond);
 
 void BM_CharMapText(benchmark::State& State)
 {

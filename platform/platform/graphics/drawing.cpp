@@ -13,6 +13,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/graphics/cairoface.h"
+#include "platform/graphics/fontaliases.h"
 
 namespace plat {
 
@@ -1029,39 +1030,47 @@ namespace {
 // free fonts that are installed on Debian (fonts-liberation2, DejaVu). The
 // metric-compatible Liberation fonts come first where they exist, so that
 // text takes the width it was designed for.
-constexpr const char* kFontAliases = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <alias binding="same"><family>Arial</family>
-    <prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="same"><family>Helvetica</family>
-    <prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="same"><family>Segoe UI</family>
-    <prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="same"><family>Tahoma</family>
-    <prefer><family>DejaVu Sans</family><family>Liberation Sans</family></prefer></alias>
-  <alias binding="same"><family>Verdana</family>
-    <prefer><family>DejaVu Sans</family><family>Liberation Sans</family></prefer></alias>
-  <alias binding="same"><family>Calibri</family>
-    <prefer><family>Carlito</family><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="same"><family>Times New Roman</family>
-    <prefer><family>Liberation Serif</family><family>DejaVu Serif</family></prefer></alias>
-  <alias binding="same"><family>Times</family>
-    <prefer><family>Liberation Serif</family><family>DejaVu Serif</family></prefer></alias>
-  <alias binding="same"><family>Courier New</family>
-    <prefer><family>Liberation Mono</family><family>DejaVu Sans Mono</family></prefer></alias>
-  <alias binding="same"><family>Courier</family>
-    <prefer><family>Liberation Mono</family><family>DejaVu Sans Mono</family></prefer></alias>
-  <alias binding="same"><family>Cambria Math</family>
-    <prefer><family>DejaVu Serif</family><family>Liberation Serif</family></prefer></alias>
-  <alias binding="same"><family>Lucida Calligraphy</family>
-    <prefer><family>DejaVu Serif</family></prefer></alias>
-  <alias binding="same"><family>Harrington</family>
-    <prefer><family>DejaVu Serif</family></prefer></alias>
-</fontconfig>
-)";
+struct TFontAlias {
+    const char16_t* Family;
+    std::initializer_list<const char16_t*> Prefer;
+};
+const TFontAlias kFontAliases[] = {
+    { u"Arial", { u"Liberation Sans", u"DejaVu Sans" } },
+    { u"Helvetica", { u"Liberation Sans", u"DejaVu Sans" } },
+    { u"Segoe UI", { u"Liberation Sans", u"DejaVu Sans" } },
+    { u"Tahoma", { u"DejaVu Sans", u"Liberation Sans" } },
+    { u"Verdana", { u"DejaVu Sans", u"Liberation Sans" } },
+    { u"Calibri", { u"Carlito", u"Liberation Sans", u"DejaVu Sans" } },
+    { u"Times New Roman", { u"Liberation Serif", u"DejaVu Serif" } },
+    { u"Times", { u"Liberation Serif", u"DejaVu Serif" } },
+    { u"Courier New", { u"Liberation Mono", u"DejaVu Sans Mono" } },
+    { u"Courier", { u"Liberation Mono", u"DejaVu Sans Mono" } },
+    { u"Cambria Math", { u"DejaVu Serif", u"Liberation Serif" } },
+    { u"Lucida Calligraphy", { u"DejaVu Serif" } },
+    { u"Harrington", { u"DejaVu Serif" } },
+};
+
+std::string FontAliasesConfig()
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
+    for (const TFontAlias& a : kFontAliases) {
+        xml += "  <alias binding=\"same\"><family>" + StringToUTF8(a.Family) + "</family>\n    <prefer>";
+        for (const char16_t* f : a.Prefer)
+            xml += "<family>" + StringToUTF8(f) + "</family>";
+        xml += "</prefer></alias>\n";
+    }
+    return xml + "</fontconfig>\n";
+}
 
 } // namespace
+
+std::vector<String> FontAliasFamilies(StringView Family)
+{
+    for (const TFontAlias& a : kFontAliases)
+        if (CompareText(a.Family, Family) == 0)
+            return std::vector<String>(a.Prefer.begin(), a.Prefer.end());
+    return {};
+}
 
 bool LoadFontAliases()
 {
@@ -1069,8 +1078,9 @@ bool LoadFontAliases()
     static bool loaded = false;
     std::call_once(once, [] {
         FcConfig* config = FcConfigGetCurrent();
+        const std::string xml = FontAliasesConfig();
         loaded = config
-            && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontAliases), FcTrue);
+            && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
     });
     return loaded;
 }

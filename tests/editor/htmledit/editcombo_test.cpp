@@ -50,8 +50,9 @@ struct TComboFixture : TEditorFixture {
 } // namespace
 
 // The favourites first (marked, in order), the separator, then every
-// installed family once; favourites set later count at the next loading;
-// a combo on no form loads nothing.
+// installed family once; favourites set later count at the next loading,
+// those that would show in no face of their own left out; a combo on no
+// form loads nothing.
 TEST(FontCombo, ListsFavouritesSeparatorAndInstalledFamilies)
 {
     TComboFixture f;
@@ -64,11 +65,14 @@ TEST(FontCombo, ListsFavouritesSeparatorAndInstalledFamilies)
     for (const String& name : installed)
         EXPECT_GE(f.IndexOf(name), 8) << U8(name);
 
-    f.Combo.SetFavoriteFonts({ u"DejaVu Serif" });
+    // A favourite shows when it is installed or the aliases give it an
+    // installed face (in any case); a name that only falls back is left out.
+    f.Combo.SetFavoriteFonts({ u"No Such Family", u"tahoma", u"DejaVu Serif", u"Carlito Missing", u"Segoe UI" });
     EXPECT_EQ(f.Combo.Item(0), u"!Arial");
     f.Combo.LoadFonts();
-    EXPECT_EQ(f.Combo.Item(0), u"!DejaVu Serif");
-    EXPECT_EQ(f.Combo.Item(1), u"!Z");
+    const std::vector<String> favourites(items.begin(), items.begin() + 4);
+    EXPECT_EQ(favourites, (std::vector<String> { u"!DejaVu Serif", u"!Segoe UI", u"!tahoma", u"!Z" }));
+    EXPECT_EQ(items.size(), 4 + installed.size());
 
     TQzFontCombo loose(&f.Host);
     loose.LoadFonts();

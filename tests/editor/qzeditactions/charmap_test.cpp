@@ -192,6 +192,56 @@ TEST(CharMap, NewTableIsLaidOutOnce)
     EXPECT_FALSE(d->LayoutStands());
 }
 
+// The pointer over a cell of the first four rows shows its tooltip below
+// it, over a later row above it; the cells not hovered carry no tooltip
+// boxes, and the one left behind loses its own.
+TEST(CharMap, HoveredCellAloneShowsItsTooltip)
+{
+    TEditorFixture f;
+    TQzPanel panel(&f.Host);
+    panel.SetVerticalScrollBar(qsbAlways);
+    panel.SetStyles(TQzCharMap::MapStyles());
+    panel.SetBounds(900, 600);
+    panel.SetParent(f.Form.get());
+    TQzCharMap map;
+    panel.HTML().SetText(map.GenerateMapHTML(BoxFont()));
+    TQzDocument* d = panel.Doc();
+    ASSERT_TRUE(d);
+    auto& win = static_cast<plat::THeadlessWindow&>(*panel.Window());
+    win.Update();
+    const auto generated = [&] {
+        std::vector<TElement*> hinted;
+        for (TElement* e = d; e; e = e->NextElement())
+            if (e->Tag() == u"div" && (e->Before() || e->After()))
+                hinted.push_back(e);
+        return hinted;
+    };
+    EXPECT_TRUE(generated().empty());
+    const struct {
+        const char16_t* Char;
+        bool Above;
+    } cases[] = { { u"B", false }, { u"u", true }, { u"!", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.Char));
+        TElement* cell = CellOfDoc(*d, c.Char);
+        ASSERT_TRUE(cell);
+        const plat::TRectF b = cell->BorderRect();
+        const float top = cell->RealTop() + b.Top, bottom = top + b.Height();
+        win.MouseMove({}, int(cell->RealLeft() + b.Left + b.Width() / 2), int(top + b.Height() / 2));
+        EXPECT_EQ(generated(), std::vector<TElement*> { cell });
+        auto* tip = dynamic_cast<TElement*>(cell->After());
+        ASSERT_TRUE(tip);
+        EXPECT_TRUE(tip->Flags.Contains(efVisible));
+        EXPECT_EQ(tip->Content(), c.Char);
+        const plat::TRectF t = tip->BorderRect();
+        const float tipTop = tip->RealTop() + t.Top;
+        if (c.Above)
+            EXPECT_LE(tipTop + t.Height(), top);
+        else
+            EXPECT_GE(tipTop, bottom);
+    }
+}
+
 namespace {
 
 // The map's cell of a character in the open dialog.
