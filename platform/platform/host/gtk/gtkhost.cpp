@@ -2,6 +2,7 @@
 #include "platform/host/gtk/gtkdrop.h"
 #include "platform/host/gtk/gtkinput.h"
 #include "platform/host/gtk/gtktheme.h"
+#include "platform/host/gtk/gtkvisual.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
@@ -1065,6 +1066,7 @@ class TGtkHost : public IWindowHost {
 public:
     TGtkHost()
     {
+        UseTheScreensDefaultVisual();
         if (!gtk_init_check(nullptr, nullptr))
             throw EOSError(0, u"Cannot open display");
         SetMainThreadWakeup([this] {
