@@ -345,8 +345,14 @@ public:
         FPosX = Left, FPosY = Top;
         if (FTop)
             gtk_window_move(GTK_WINDOW(FTop), Left, Top);
-        else if (GtkWidget* p = gtk_widget_get_parent(FGrid); p && GTK_IS_LAYOUT(p))
+        else if (GtkWidget* p = gtk_widget_get_parent(FGrid); p && GTK_IS_LAYOUT(p)) {
             gtk_layout_move(GTK_LAYOUT(p), FGrid, Left, Top);
+            // At once, as a new size is: a resize just before the move
+            // allocated the child at its old place, and the toolkit has
+            // kept it there, the window showing the old arrangement
+            // until its next resize.
+            AllocateNow();
+        }
     }
     TRect BoundsRect() const override
     {
