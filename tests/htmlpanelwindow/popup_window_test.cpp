@@ -233,3 +233,42 @@ TEST(PopupWindow, FloatHintOverTheProgramsWindowShowsOnScreen)
     EXPECT_GT(ColoursIn(screen), 3u);
     hint.Hide(true);
 }
+
+// A balloon hint over its program's window shows its rounded box and stem,
+// and around them the window beneath, not the key colour it paints there.
+TEST(PopupWindow, BalloonHintShowsItsShapeOverTheWindowBeneath)
+{
+    constexpr uint32_t beneath = 0xFF4080C0;
+    std::unique_ptr<plat::IHostWindow> form = Gtk().CreateWindow(nullptr, 500, 400);
+    form->Events.OnPaint = [](plat::IHostWindow& W, const std::vector<plat::TRect>& Dirty) {
+        for (const plat::TRect& r : Dirty)
+            W.BackBuffer().FillRect(r.Left, r.Top, r.Right, r.Bottom, beneath);
+        W.Present(Dirty);
+    };
+    form->SetVisible(true);
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*form))), 100, 80);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*form)); }));
+    Pump(200);
+    TQzBalloonHint hint(&Gtk());
+    hint.Description = u"A <b>balloon</b> hint";
+    hint.ShowHint(form->ClientToScreen(plat::TPoint(60, 60)));
+    plat::IHostWindow& shown = *hint.HintWindow();
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(shown)); }, 3000));
+    Pump(300);
+    const plat::TRect at = ScreenRectOf(shown);
+    const plat::TBitmap32 screen = CaptureScreen(at);
+    const plat::TBitmap32& own = shown.BackBuffer();
+    ASSERT_EQ(screen.Width(), own.Width());
+    ASSERT_EQ(screen.Height(), own.Height());
+    int keyed = 0;
+    plat::TBitmap32 expected = own;
+    for (int y = 0; y < own.Height(); ++y)
+        for (int x = 0; x < own.Width(); ++x)
+            if ((own.Pixel(x, y) & 0xFFFFFF) == (QzBalloonKeyColor & 0xFFFFFF)) {
+                expected.SetPixel(x, y, beneath);
+                ++keyed;
+            }
+    EXPECT_GT(keyed, 0) << "the balloon leaves its corners and the stem's sides to the key";
+    EXPECT_EQ(Differences(screen, expected), 0) << (Composited() ? "with" : "without") << " a compositor";
+    hint.HideHint();
+}
