@@ -163,6 +163,9 @@ void TQzBalloonHint::ShowHint(plat::TPoint P)
     x = std::max(x, 0);
     HideHint();
     FWindow = FHost.CreatePopup(plat::TRect(x, y, x + size.X, y + size.Y));
+    // Around the balloon's rounded box and its stem the window beneath
+    // shows, not the key colour.
+    FWindow->SetShapeKey(QzBalloonKeyColor);
     FWindow->Events.OnPaint = [this](plat::IHostWindow& W, const std::vector<plat::TRect>&) {
         plat::TBitmap32& back = W.BackBuffer();
         if (back.Empty())

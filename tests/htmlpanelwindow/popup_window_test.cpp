@@ -37,16 +37,26 @@ GtkWindow* ShownDialog()
     return found;
 }
 
-// Runs Modal (which shows a dialog and waits for it); once the dialog is
-// drawn, compares what the screen shows of it with the dialog window's own
-// pixels, then cancels it.
+// Runs Modal (which shows a dialog and waits for it) over a window of the
+// program, as a program opens its dialogs; once the dialog is drawn,
+// compares what the screen shows of it with the dialog window's own pixels,
+// then cancels it. A dialog beside the program's windows has shown right
+// where the same dialog over one of them was black.
 void ExpectDialogOnScreen(const std::function<void()>& Modal)
 {
+    std::unique_ptr<plat::IHostWindow> under = Gtk().CreateWindow(nullptr, 1200, 950);
+    under->SetVisible(true);
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*under))), 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*under)); }));
+    Pump(200);
     struct TState {
+        plat::TRect Under;
         int Ticks = 0;
         int Differing = -2;
         size_t Colours = 0;
+        bool Over = false;
     } st;
+    st.Under = ScreenRectOf(*under);
     const guint timer = g_timeout_add(100, [](gpointer p) -> gboolean {
         auto* s = static_cast<TState*>(p);
         GtkWindow* d = ShownDialog();
@@ -56,6 +66,7 @@ void ExpectDialogOnScreen(const std::function<void()>& Modal)
         gint x = 0, y = 0;
         gdk_window_get_origin(g, &x, &y);
         const int w = gdk_window_get_width(g), h = gdk_window_get_height(g);
+        s->Over = x >= s->Under.Left && y >= s->Under.Top && x + w <= s->Under.Right && y + h <= s->Under.Bottom;
         const plat::TBitmap32 screen = CaptureScreen(plat::TRect(x, y, x + w, y + h));
         plat::TBitmap32 own;
         if (GdkPixbuf* pb = gdk_pixbuf_get_from_window(g, 0, 0, w, h)) {
@@ -77,6 +88,7 @@ void ExpectDialogOnScreen(const std::function<void()>& Modal)
     Modal();
     if (st.Differing == -2)
         g_source_remove(timer);
+    EXPECT_TRUE(st.Over) << "the dialog lies wholly over the program's window";
     EXPECT_EQ(st.Differing, 0) << (Composited() ? "with" : "without") << " a compositor";
     // A drawn dialog, not a black or empty rectangle.
     EXPECT_GT(st.Colours, 3u);
@@ -196,4 +208,67 @@ TEST(PopupWindow, RightClickMenuOfThePageShowsOnScreen)
     EXPECT_GT(ColoursIn(shown), 3u);
     Xdo("key Escape");
     panel.ShownPopupMenu() ? panel.ShownPopupMenu()->CloseMenu() : void();
+}
+
+// The panel's floating hint over a window of its program shows on the
+// screen the page it drew.
+TEST(PopupWindow, FloatHintOverTheProgramsWindowShowsOnScreen)
+{
+    std::unique_ptr<plat::IHostWindow> form = Gtk().CreateWindow(nullptr, 500, 400);
+    form->SetVisible(true);
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*form))), 100, 80);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*form)); }));
+    Pump(200);
+    TQzFloatWindow hint(&Gtk());
+    hint.Show(180, 160, 300, 200,
+        u"<div style='width:180px;height:60px;background:#ffd;color:#036;border:1px solid #963'>A <b>hint</b> over the form</div>",
+        nullptr, fwaNone);
+    plat::IHostWindow& shown = *hint.Panel()->Window();
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(shown)); }, 3000));
+    Pump(300);
+    const plat::TRect at = ScreenRectOf(shown), over = ScreenRectOf(*form);
+    ASSERT_TRUE(at.Left >= over.Left && at.Top >= over.Top && at.Right <= over.Right && at.Bottom <= over.Bottom);
+    const plat::TBitmap32 screen = CaptureScreen(at);
+    EXPECT_EQ(Differences(screen, shown.BackBuffer()), 0) << (Composited() ? "with" : "without") << " a compositor";
+    EXPECT_GT(ColoursIn(screen), 3u);
+    hint.Hide(true);
+}
+
+// A balloon hint over its program's window shows its rounded box and stem,
+// and around them the window beneath, not the key colour it paints there.
+TEST(PopupWindow, BalloonHintShowsItsShapeOverTheWindowBeneath)
+{
+    constexpr uint32_t beneath = 0xFF4080C0;
+    std::unique_ptr<plat::IHostWindow> form = Gtk().CreateWindow(nullptr, 500, 400);
+    form->Events.OnPaint = [](plat::IHostWindow& W, const std::vector<plat::TRect>& Dirty) {
+        for (const plat::TRect& r : Dirty)
+            W.BackBuffer().FillRect(r.Left, r.Top, r.Right, r.Bottom, beneath);
+        W.Present(Dirty);
+    };
+    form->SetVisible(true);
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*form))), 100, 80);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*form)); }));
+    Pump(200);
+    TQzBalloonHint hint(&Gtk());
+    hint.Description = u"A <b>balloon</b> hint";
+    hint.ShowHint(form->ClientToScreen(plat::TPoint(60, 60)));
+    plat::IHostWindow& shown = *hint.HintWindow();
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(shown)); }, 3000));
+    Pump(300);
+    const plat::TRect at = ScreenRectOf(shown);
+    const plat::TBitmap32 screen = CaptureScreen(at);
+    const plat::TBitmap32& own = shown.BackBuffer();
+    ASSERT_EQ(screen.Width(), own.Width());
+    ASSERT_EQ(screen.Height(), own.Height());
+    int keyed = 0;
+    plat::TBitmap32 expected = own;
+    for (int y = 0; y < own.Height(); ++y)
+        for (int x = 0; x < own.Width(); ++x)
+            if ((own.Pixel(x, y) & 0xFFFFFF) == (QzBalloonKeyColor & 0xFFFFFF)) {
+                expected.SetPixel(x, y, beneath);
+                ++keyed;
+            }
+    EXPECT_GT(keyed, 0) << "the balloon leaves its corners and the stem's sides to the key";
+    EXPECT_EQ(Differences(screen, expected), 0) << (Composited() ? "with" : "without") << " a compositor";
+    hint.HideHint();
 }

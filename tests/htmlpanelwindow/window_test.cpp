@@ -298,6 +298,36 @@ TEST_F(PanelWindow, ResizeShowsTheNewSizesLayoutAtOnce)
     }
 }
 
+// A page under a header whose height follows the window's width: the
+// window's resize gives the page its size first and then its place (as a
+// frame arranges its pages), and the screen shows it at once where it was
+// placed, not where the resize before had left it.
+TEST_F(PanelWindow, APageMovedByTheWindowsResizeShowsWhereItWasPlaced)
+{
+    const char* page = "<html><body style='margin:8px;font:16px sans-serif;background:#fff'>"
+                       "<p>A page under a header</p><div style='height:400px;background:linear-gradient(#fff,#369)'></div></body></html>";
+    TWindowFixture f(500, 420, page);
+    f.Form->Events.OnPaint = [](plat::IHostWindow& W, const std::vector<plat::TRect>& Dirty) {
+        for (const plat::TRect& r : Dirty)
+            W.BackBuffer().FillRect(r.Left, r.Top, r.Right, r.Bottom, 0xFFC08040);
+        W.Present(Dirty);
+    };
+    // A narrow window's header wraps to two lines.
+    auto top = [](int W) { return W < 400 ? 100 : 40; };
+    f.Form->Events.OnResize = [&](plat::IHostWindow& w) {
+        f.Panel->SetBounds(w.ClientWidth(), w.ClientHeight() - top(w.ClientWidth()));
+        f.Panel->Window()->SetPosition(0, top(w.ClientWidth()));
+    };
+    for (const auto& [w, h] : { std::pair { 520, 440 }, std::pair { 300, 400 }, std::pair { 540, 460 } }) {
+        f.Form->SetSize(w, h);
+        ASSERT_TRUE(PumpUntil([&] { return f.Form->ClientWidth() == w && f.Form->ClientHeight() == h; }));
+        Pump(300);
+        const plat::TPoint o = f.Form->ClientToScreen(plat::TPoint(0, top(w)));
+        const plat::TBitmap32 shown = CaptureScreen(plat::TRect(o.X, o.Y, o.X + w, o.Y + h - top(w)));
+        EXPECT_EQ(Differences(shown, f.Offscreen(), {}), 0) << w << "x" << h;
+    }
+}
+
 // The page's fields as GTK widgets: each takes the rectangle the page gave
 // it (not the theme's larger minimum, which covered the check box after an
 // entry and the line below), a number box shows its value, a drop-down its

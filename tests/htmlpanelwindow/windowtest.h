@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -44,14 +45,56 @@ inline void StartCompositor()
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
+inline void EndOtherProgram(pid_t Pid)
+{
+    if (Pid > 0) {
+        kill(Pid, SIGTERM);
+        waitpid(Pid, nullptr, 0);
+    }
+}
+
+// A GTK program that starts GL runs on the display before ours, as any
+// other GTK program on a desktop may: it leaves the visuals GL prefers in
+// the root window's cache, where the toolkit of every later program looks
+// for them. Pop-ups in such a visual have shown black, or not at all, over
+// their own program's window. It stays connected until EndOtherProgram,
+// as the server forgets every property when its last client leaves.
+inline pid_t StartAGlProgram()
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        unsetenv("GDK_GL");
+        if (gtk_init_check(nullptr, nullptr))
+            gdk_display_sync(gdk_display_get_default());
+        const char done = 1;
+        if (write(ready[1], &done, 1) == 1)
+            pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char done = 0;
+    const bool published = pid > 0 && read(ready[0], &done, 1) == 1;
+    close(ready[0]);
+    if (!published)
+        EndOtherProgram(pid);
+    return published ? pid : -1;
+}
+
 inline bool Composited() { return gdk_screen_is_composited(gdk_screen_get_default()); }
 
 inline plat::IWindowHost& Gtk()
 {
     static std::unique_ptr<plat::IWindowHost> host = [] {
+        const pid_t other = StartAGlProgram();
         StartCompositor();
         QzHtmlPanelEnsureStarted();
-        return plat::CreateGtkHost();
+        std::unique_ptr<plat::IWindowHost> h = plat::CreateGtkHost();
+        EndOtherProgram(other);
+        return h;
     }();
     return *host;
 }
@@ -93,24 +136,47 @@ inline plat::TBitmap32 CaptureWindow(plat::IHostWindow& Window, int W, int H)
     return b;
 }
 
-// What the screen shows in R (screen pixels), read from the root window:
-// with a compositor that is what it composed, not a window's own pixels.
+// What the screen shows in R (screen pixels), as another X client reads it
+// from the root window (xwd): with a compositor that is what it composed.
+// The process's own read of the root window is no proof: it has shown a
+// pop-up whole where every other client saw a black rectangle. Empty when
+// the screen cannot be read.
 inline plat::TBitmap32 CaptureScreen(const plat::TRect& R)
 {
     Pump(150);
+    gdk_display_sync(gdk_display_get_default());
     plat::TBitmap32 b;
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), R.Left, R.Top, R.Width(), R.Height());
-    if (!pb)
+    std::string dump;
+    if (FILE* p = popen("xwd -root -silent 2>/dev/null", "r")) {
+        char buf[65536];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            dump.append(buf, n);
+        pclose(p);
+    }
+    if (dump.size() < 100)
+        return b;
+    auto field = [&](int i) {
+        const auto* q = reinterpret_cast<const unsigned char*>(dump.data()) + 4 * i;
+        return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
+    };
+    const uint32_t headerSize = field(0), width = field(4), height = field(5);
+    const bool lsbFirst = field(7) == 0;
+    const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const size_t start = size_t(headerSize) + size_t(colours) * 12;
+    // With a window in another visual on the screen xwd says 24 bits a
+    // pixel but still gives each pixel four bytes.
+    const uint32_t step = bitsPerPixel == 32 || (bitsPerPixel == 24 && bytesPerLine >= width * 4) ? 4 : bitsPerPixel == 24 ? 3 : 0;
+    if (step == 0 || R.Left < 0 || R.Top < 0 || uint32_t(R.Right) > width || uint32_t(R.Bottom) > height
+        || dump.size() < start + size_t(bytesPerLine) * height)
         return b;
     b.SetSize(R.Width(), R.Height());
-    const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
-    const guchar* px = gdk_pixbuf_get_pixels(pb);
     for (int y = 0; y < R.Height(); ++y)
         for (int x = 0; x < R.Width(); ++x) {
-            const guchar* p = px + y * stride + x * n;
-            b.SetPixel(x, y, 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+            const auto* q = reinterpret_cast<const unsigned char*>(dump.data()) + start + size_t(R.Top + y) * bytesPerLine + size_t(R.Left + x) * step;
+            const uint32_t v = lsbFirst ? uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16
+                                        : uint32_t(q[step - 1]) | uint32_t(q[step - 2]) << 8 | uint32_t(q[step - 3]) << 16;
+            b.SetPixel(x, y, 0xFF000000u | v);
         }
-    g_object_unref(pb);
     return b;
 }
 

@@ -105,7 +105,6 @@ int main(int argc, char** argv)
                 throw plat::Exception(u"Cannot write " + plat::UTF8ToString(png));
             return 0;
         }
-        setenv("GDK_GL", "disable", 0);
         std::unique_ptr<plat::IWindowHost> host = plat::CreateGtkHost();
         plat::SetWindowHost(host.get());
         auto form = host->CreateWindow(nullptr, width, height);

@@ -220,11 +220,6 @@ int main(int argc, char** argv)
                 throw plat::Exception(u"Cannot write " + plat::UTF8ToString(png));
             return 0;
         }
-        // The window shows the panel's back buffer through cairo and never
-        // draws with GL: left on, the toolkit starts GL (Mesa and its
-        // shader compiler) at start-up, a quarter of a second and 50 MB
-        // before anything shows. The caller's own setting wins.
-        setenv("GDK_GL", "disable", 0);
         // The heap of a long page's styles and layout is cleared by the
         // system a 4 KiB page at a time as it is first touched, unless it
         // grows in huge pages, as qzrender has it. What a closed page gave

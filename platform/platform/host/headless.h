@@ -92,6 +92,8 @@ public:
     TRect BoundsRect() const override { return FScreenRect; }
     void SetAlpha(uint8_t Value) override { FAlpha = Value; }
     uint8_t Alpha() const override { return FAlpha; }
+    // Nothing lies beneath a headless window: its picture is all there is.
+    void SetShapeKey(uint32_t) override { }
     TPoint ClientToScreen(TPoint P) const override;
     TPoint ScreenToClient(TPoint P) const override;
     bool Visible() const override { return FVisible; }

@@ -268,6 +268,11 @@ public:
     // Where the display has no compositor the window stays opaque.
     virtual void SetAlpha(uint8_t Value) = 0;
     virtual uint8_t Alpha() const = 0;
+    // A top-level window's pixels of this colour ($AARRGGBB, alpha
+    // ignored) are no part of it: the screen shows what lies beneath them
+    // and clicks there go through, also without a compositor. 0: the whole
+    // rectangle is the window. The shape follows each picture presented.
+    virtual void SetShapeKey(uint32_t Color) = 0;
     virtual TPoint ClientToScreen(TPoint P) const = 0;
     virtual TPoint ScreenToClient(TPoint P) const = 0;
     virtual bool Visible() const = 0;

@@ -2,6 +2,7 @@
 #include "platform/host/gtk/gtkdrop.h"
 #include "platform/host/gtk/gtkinput.h"
 #include "platform/host/gtk/gtktheme.h"
+#include "platform/host/gtk/gtkvisual.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
@@ -369,8 +370,14 @@ public:
         FPosX = Left, FPosY = Top;
         if (FTop)
             gtk_window_move(GTK_WINDOW(FTop), Left, Top);
-        else if (GtkWidget* p = gtk_widget_get_parent(FGrid); p && GTK_IS_LAYOUT(p))
+        else if (GtkWidget* p = gtk_widget_get_parent(FGrid); p && GTK_IS_LAYOUT(p)) {
             gtk_layout_move(GTK_LAYOUT(p), FGrid, Left, Top);
+            // At once, as a new size is: a resize just before the move
+            // allocated the child at its old place, and the toolkit has
+            // kept it there, the window showing the old arrangement
+            // until its next resize.
+            AllocateNow();
+        }
     }
     TRect BoundsRect() const override
     {
@@ -412,6 +419,42 @@ public:
         gtk_widget_set_opacity(FTop ? FTop : FGrid, Value / 255.0);
     }
     uint8_t Alpha() const override { return FAlpha; }
+    void SetShapeKey(uint32_t Color) override
+    {
+        FShapeKey = Color & 0xFFFFFFu;
+        FHasShapeKey = Color != 0;
+        ApplyShape();
+    }
+    // The window's shape from its picture: runs of pixels other than the
+    // key, row by row (a hint's balloon is a few hundred of them).
+    void ApplyShape()
+    {
+        if (!FTop)
+            return;
+        if (!FHasShapeKey || FBuffer.Empty()) {
+            gtk_widget_shape_combine_region(FTop, nullptr);
+            gtk_widget_input_shape_combine_region(FTop, nullptr);
+            return;
+        }
+        cairo_region_t* shape = cairo_region_create();
+        for (int y = 0; y < FBuffer.Height(); ++y) {
+            const uint32_t* row = FBuffer.ScanLine(y);
+            for (int x = 0; x < FBuffer.Width();) {
+                while (x < FBuffer.Width() && (row[x] & 0xFFFFFFu) == FShapeKey)
+                    ++x;
+                const int from = x;
+                while (x < FBuffer.Width() && (row[x] & 0xFFFFFFu) != FShapeKey)
+                    ++x;
+                if (x > from) {
+                    const cairo_rectangle_int_t run { from, y, x - from, 1 };
+                    cairo_region_union_rectangle(shape, &run);
+                }
+            }
+        }
+        gtk_widget_shape_combine_region(FTop, shape);
+        gtk_widget_input_shape_combine_region(FTop, shape);
+        cairo_region_destroy(shape);
+    }
     TPoint ClientToScreen(TPoint P) const override
     {
         GdkWindow* w = gtk_widget_get_window(FLayout);
@@ -447,6 +490,8 @@ public:
     }
     void Present(const std::vector<TRect>& Rects) override
     {
+        if (FHasShapeKey)
+            ApplyShape();
         if (Rects.empty())
             gtk_widget_queue_draw(FLayout);
         else
@@ -619,6 +664,8 @@ public:
     int FClientW = 0, FClientH = 0, FOuterW = 0, FOuterH = 0;
     int FPosX = 0, FPosY = 0;
     uint8_t FAlpha = 255;
+    uint32_t FShapeKey = 0;
+    bool FHasShapeKey = false;
 
 private:
     friend struct TGtkSignals;
@@ -1090,6 +1137,7 @@ class TGtkHost : public IWindowHost {
 public:
     TGtkHost()
     {
+        UseTheScreensDefaultVisual();
         if (!gtk_init_check(nullptr, nullptr))
             throw EOSError(0, u"Cannot open display");
         SetMainThreadWakeup([this] {
