@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <system_error>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "htmlpanel/floatwindow.h"
 #include "platform/core/exceptions.h"
 #include "platform/settings/usersettings.h"
+#include "platform/threads/clock.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzeditcontext/contextpanel.h"
 #include "qzeditcore/editservices.h"
@@ -24,11 +24,9 @@ namespace qz {
 
 namespace {
 
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// The process's clock, the one the host's timers run on, so that the
+// second after a page change and the scroll timer's wait agree.
+int64_t NowMs() { return plat::GetTickCountMs(); }
 
 int RoundEven(double V)
 {

@@ -108,13 +108,17 @@ TEST(PreviewFrame, TheSearchBoxSearchesAfterAPause)
     f.Page({ u"<p>apple</p>", u"<p>pear</p>" });
     f.C().ShowSearch();
     f.Edit().UserType(u"ap");
-    clock->Advance(500);
+    clock->Advance(799);
     f.Host.ProcessMessages();
     EXPECT_EQ(f.C().SearchText(), u"") << "not yet";
-    clock->Advance(400);
+    clock->Advance(1);
     f.Host.ProcessMessages();
     EXPECT_EQ(f.C().SearchText(), u"ap");
     EXPECT_EQ(f.C().SearchPagesBlend(), (std::vector<bool> { false, true }));
+    f.C().SetSearchText({});
+    clock->Advance(800);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(f.C().SearchText(), u"") << "the timer searched once and stopped";
     f.Edit().UserType(u"a");
     EXPECT_EQ(f.C().SearchText(), u"") << "one character clears at once";
 
@@ -202,10 +206,74 @@ TEST(PreviewFrame, AFitIsRefittedAfterAResize)
     f.Frame.FrameResized();
     EXPECT_EQ(f.Frame.PreviewPanel.Width(), 600);
     EXPECT_EQ(f.Frame.PreviewPanel.Scale(), before) << "not yet";
+    clock->Advance(499);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(f.Frame.PreviewPanel.Scale(), before) << "not yet";
+    clock->Advance(1);
+    f.Host.ProcessMessages();
+    const int fitted = f.Frame.PreviewPanel.Scale();
+    EXPECT_LT(fitted, before) << "two pages across the narrower window";
+    EXPECT_EQ(f.C().Zoom(), -2);
+
+    // A panel that narrows without a resize of the frame keeps its scale:
+    // the timer refitted once and stopped.
+    f.Frame.PreviewPanel.SetBounds(400, 700);
     clock->Advance(500);
     f.Host.ProcessMessages();
-    EXPECT_LT(f.Frame.PreviewPanel.Scale(), before) << "two pages across the narrower window";
-    EXPECT_EQ(f.C().Zoom(), -2);
+    EXPECT_EQ(f.Frame.PreviewPanel.Scale(), fitted);
+}
+
+// The page number follows the user's own scrolling once it rests for
+// 500 ms, but not within a second of a page change of the preview's.
+TEST(PreviewFrame, ThePageFollowsScrollingOnceItRests)
+{
+    auto clock = std::make_shared<plat::TFakeClock>();
+    plat::TClockOverride use(clock);
+    TFrameFixture f;
+    f.Page(Numbered(24));
+    f.Frame.CreateToolbar(); // as the window does when it shows
+    TQzPanel& panel = f.Frame.PreviewPanel;
+    auto label = [&f] { return plat::Trim(ById(f.Frame.Toolbar->Document(), u"page")->InnerText()); };
+    auto rest = [&f, &clock](int Ms) {
+        clock->Advance(Ms);
+        f.Host.ProcessMessages();
+    };
+    f.C().ChangePage(0, false);
+    ASSERT_EQ(label(), u"1");
+    // The first sheet of a later row that will stand under the view's point (100, 100).
+    int target = 0;
+    for (TElement* e = panel.Document(); e; e = e->NextElement())
+        if (e->HasClass(u"page")) {
+            const plat::TRectF r = e->GetBoundingClientRect();
+            if (!target && r.Left <= 100 && r.Right > 100 && r.Top > 200)
+                target = plat::StrToIntDef(e->GetAttribute(u"id").substr(4), 0);
+        }
+    ASSERT_GT(target, 1);
+    const plat::String id = u"page" + plat::IntToStr(target);
+    auto scrollTo = [&] { panel.ScrollY(int(ById(panel.Document(), id)->GetBoundingClientRect().Top) - 50); };
+
+    clock->Advance(999);
+    scrollTo();
+    rest(0); // painted where it scrolled to, before any timer is due
+    rest(500);
+    EXPECT_EQ(label(), u"1") << "within a second of the page change";
+    EXPECT_EQ(f.C().Page(), 0);
+
+    panel.ScrollY(1);
+    rest(499);
+    EXPECT_EQ(label(), u"1") << "not yet";
+    auto top = [&] { return ById(panel.Document(), id)->GetBoundingClientRect().Top; };
+    const float still = top();
+    rest(1);
+    EXPECT_EQ(label(), plat::IntToStr(target));
+    EXPECT_EQ(f.C().Page(), target - 1);
+    EXPECT_EQ(top(), still) << "the view stays where it was";
+
+    f.C().SetPageSilently(0);
+    f.C().SetPageLabel(u"1");
+    rest(500);
+    EXPECT_EQ(label(), u"1") << "the timer took the page once and stopped";
+    EXPECT_EQ(f.C().Page(), 0);
 }
 
 TEST(PreviewFrame, PageSetupChangesOrientationPaperAndMargins)
