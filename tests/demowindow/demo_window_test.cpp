@@ -47,6 +47,24 @@ bool PumpUntil(const std::function<bool()>& Done, int Ms = 5000)
 
 void Pump(int Ms) { PumpUntil(nullptr, Ms); }
 
+// The pixels of a picture GTK read from the screen, as opaque colours; the
+// picture is freed.
+plat::TBitmap32 BitmapOf(GdkPixbuf* Pb)
+{
+    plat::TBitmap32 b;
+    const int w = gdk_pixbuf_get_width(Pb), h = gdk_pixbuf_get_height(Pb);
+    b.SetSize(w, h);
+    const int n = gdk_pixbuf_get_n_channels(Pb), stride = gdk_pixbuf_get_rowstride(Pb);
+    const guchar* px = gdk_pixbuf_get_pixels(Pb);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const guchar* p = px + y * stride + x * n;
+            b.SetPixel(x, y, 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    g_object_unref(Pb);
+    return b;
+}
+
 // What the X server shows of a window's client area, read from its
 // top-level window (where GTK composes every child).
 plat::TBitmap32 Capture(plat::IHostWindow& W)
@@ -64,16 +82,7 @@ plat::TBitmap32 Capture(plat::IHostWindow& W)
     GdkPixbuf* pb = gdk_pixbuf_get_from_window(g, o.X - tx, o.Y - ty, cw, ch);
     if (!pb)
         return b;
-    b.SetSize(cw, ch);
-    const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
-    const guchar* px = gdk_pixbuf_get_pixels(pb);
-    for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-            const guchar* p = px + y * stride + x * n;
-            b.SetPixel(x, y, 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-        }
-    g_object_unref(pb);
-    return b;
+    return BitmapOf(pb);
 }
 
 // Colours seen below the start panel (the page's own content).
@@ -114,16 +123,7 @@ plat::TBitmap32 CaptureTop(GtkWidget* Top)
     GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);
     if (!pb)
         return b;
-    b.SetSize(w, h);
-    const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
-    const guchar* px = gdk_pixbuf_get_pixels(pb);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const guchar* p = px + y * stride + x * n;
-            b.SetPixel(x, y, 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-        }
-    g_object_unref(pb);
-    return b;
+    return BitmapOf(pb);
 }
 
 // A shown popup window (the preview's toolbar) inside the rectangle of Top.
