@@ -51,18 +51,27 @@ void Shot(plat::IHostWindow& W, const char* Name)
     std::ofstream(std::string(dir) + "/" + Name, std::ios::binary) << plat::EncodePNG(b);
 }
 
+// Shows the window and gives the keyboard to its pages, as a click on it
+// would; false when either does not happen.
+bool ShowWithFocus(TQzPreviewWindow& W)
+{
+    TQzPrintPreview& f = W.Frame();
+    W.Show();
+    if (!PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*f.PreviewPanel.Window())); }))
+        return false;
+    Pump(300);
+    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(plat::GtkWidgetOf(W.Window()))));
+    f.PreviewPanel.Window()->SetFocus();
+    Xdo("windowfocus --sync " + std::to_string(xid));
+    return PumpUntil([&] { return f.PreviewPanel.Window()->Focused(); });
+}
+
 TEST(PreviewWindow, KeysAndTheToolbarTurnThePages)
 {
     TQzPreviewWindow w(Gtk(), 900, 640, u"Print Preview");
     TQzPrintPreview& f = w.Frame();
     f.Prepare(Report(8), nullptr, u"@page { size: A5; margin: 15mm } body { font: 14pt 'DejaVu Sans' }");
-    w.Show();
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*f.PreviewPanel.Window())); }));
-    Pump(300);
-    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(plat::GtkWidgetOf(w.Window()))));
-    f.PreviewPanel.Window()->SetFocus();
-    Xdo("windowfocus --sync " + std::to_string(xid));
-    ASSERT_TRUE(PumpUntil([&] { return f.PreviewPanel.Window()->Focused(); }));
+    ASSERT_TRUE(ShowWithFocus(w));
     Shot(w.Window(), "preview-open.png");
     // The first sheet shows: white paper on the grey desk at the top left.
     const plat::TBitmap32 open = CaptureWindow(*f.PreviewPanel.Window(), 200, 200);
@@ -117,13 +126,7 @@ TEST(PreviewWindow, TheSidePanelsTabsAndItsCloseButton)
     TQzPreviewWindow w(Gtk(), 900, 640, u"Print Preview");
     TQzPrintPreview& f = w.Frame();
     f.Prepare(Report(8), nullptr, u"@page { size: A5; margin: 15mm } body { font: 14pt 'DejaVu Sans' }");
-    w.Show();
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*f.PreviewPanel.Window())); }));
-    Pump(300);
-    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(plat::GtkWidgetOf(w.Window()))));
-    f.PreviewPanel.Window()->SetFocus();
-    Xdo("windowfocus --sync " + std::to_string(xid));
-    ASSERT_TRUE(PumpUntil([&] { return f.PreviewPanel.Window()->Focused(); }));
+    ASSERT_TRUE(ShowWithFocus(w));
 
     TElement* thumb = ById(f.Toolbar->Document(), u"thumb");
     ASSERT_NE(thumb, nullptr);
@@ -189,13 +192,7 @@ TEST(PreviewWindow, AShiftClickOnAPageTextEditsIt)
     TQzPrintPreview& f = w.Frame();
     f.Prepare(std::vector<plat::String> { u"<p style='margin:0;padding:60px'>Edit me</p>" }, nullptr,
         u"@page { size: A5; margin: 0 } body { margin: 0; font: 20pt 'DejaVu Sans' }");
-    w.Show();
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*f.PreviewPanel.Window())); }));
-    Pump(300);
-    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(plat::GtkWidgetOf(w.Window()))));
-    f.PreviewPanel.Window()->SetFocus();
-    Xdo("windowfocus --sync " + std::to_string(xid));
-    ASSERT_TRUE(PumpUntil([&] { return f.PreviewPanel.Window()->Focused(); }));
+    ASSERT_TRUE(ShowWithFocus(w));
 
     auto& page = dynamic_cast<TQzPageMeta&>(*f.Controller->PrintDoc()->Surface->GetPage(0));
     TQzMetaTextRec* text = nullptr;
