@@ -111,8 +111,8 @@ void BM_OpenOnFormula(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Keystroke)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Snapshot)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenOnFormula)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOnFormula)->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
