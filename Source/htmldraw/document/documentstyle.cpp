@@ -71,6 +71,13 @@ std::optional<TMediaAnchor> MediaAnchorOf(const TCSSSelector& S)
     return above(cls);
 }
 
+// Clears the marked elements' ways when a pass of marks alone ends, also
+// by an exception.
+struct TMarksOff {
+    std::unordered_set<const TElement*>& Within;
+    ~TMarksOff() { Within.clear(); }
+};
+
 } // namespace
 
 void TQzDocument::TMediaIndex::Want(uint64_t Key)
@@ -292,10 +299,7 @@ bool TQzDocument::RestyleForMediaChange()
     if (matched(*this))
         return false;
     // What the pass is to visit: the marked elements' ways down.
-    struct TMarksOff {
-        std::unordered_set<const TElement*>& Within;
-        ~TMarksOff() { Within.clear(); }
-    } marksOff { FMarkedWithin };
+    const TMarksOff marksOff { FMarkedWithin };
     FMarkedWithin.insert(this);
     // A restyled element restyles its subtree where its descendants may
     // read what changed.
@@ -397,10 +401,7 @@ bool TQzDocument::RestyleForStateChange(const std::vector<TElement*>& Elements, 
             }
     if (!(States - TCSSPseudo { pcHover, pcActive, pcFocus }).Empty())
         reach = { true, true };
-    struct TMarksOff {
-        std::unordered_set<const TElement*>& Within;
-        ~TMarksOff() { Within.clear(); }
-    } marksOff { FMarkedWithin };
+    const TMarksOff marksOff { FMarkedWithin };
     FMarkedWithin.insert(this);
     std::unordered_set<const TElement*> marked;
     const auto mark = [&](TQzNode* N) {

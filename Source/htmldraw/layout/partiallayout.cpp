@@ -1030,14 +1030,21 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         if (run && p->ContentHeight != p->SelfFlow->Bottom)
             return false;
 
-        if (!run)
-            p->CalcBoxes(nullptr);
-        if (p->LineBlocks.Count() != 1 || p->LineBlocks[0] != &b)
+        // The block's line block where its container's lines put it, after
+        // the box pass made anew when Pass.
+        const auto keepPlace = [&](bool Pass) {
+            if (Pass)
+                p->CalcBoxes(nullptr);
+            if (p->LineBlocks.Count() != 1 || p->LineBlocks[0] != &b)
+                return false;
+            b.Left = left;
+            b.Top = top;
+            b.Line = line;
+            b.Flags = flags;
+            return true;
+        };
+        if (!keepPlace(!run))
             return false;
-        b.Left = left;
-        b.Top = top;
-        b.Line = line;
-        b.Flags = flags;
         int32_t measured = WidthInFlow(*p, p->ContentWidth);
         {
             // Margins of blocks inside that meet the block's look at the
@@ -1076,13 +1083,8 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 // whole block: the box pass and the lines of the block's flow
                 // are made anew, whatever the run left of them.
                 if (run) {
-                    p->CalcBoxes(nullptr);
-                    if (p->LineBlocks.Count() != 1 || p->LineBlocks[0] != &b)
+                    if (!keepPlace(true))
                         return false;
-                    b.Left = left;
-                    b.Top = top;
-                    b.Line = line;
-                    b.Flags = flags;
                     measured = WidthInFlow(*p, p->ContentWidth);
                 }
                 p->BeforeCalcLayout();
