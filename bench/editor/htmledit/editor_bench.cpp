@@ -202,15 +202,15 @@ void BM_BackspaceToFrame(benchmark::State& State)
 }
 BENCHMARK(BM_BackspaceToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// Enter at the end of the paragraph to its painted frame; the undo that
-// takes the new paragraph away is not timed.
-void BM_EnterAtParagraphEnd(benchmark::State& State)
+// Enter at the end of the page's paragraph text (or in its middle) to the
+// painted frame, each iteration; the undo that takes the new paragraph
+// away is not timed.
+template <class TP>
+void EnterAndUndo(benchmark::State& State, TP& p, plat::THeadlessWindow& win, bool AtEnd)
 {
-    TPage& p = Page(int(State.range(0)));
-    auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
     for (auto _ : State) {
         State.PauseTiming();
-        p.Ed->CarettoElement(p.Text, p.Text->LastChar() + 1, true, false);
+        p.Ed->CarettoElement(p.Text, AtEnd ? p.Text->LastChar() + 1 : p.Text->LastChar() / 2, true, false);
         State.ResumeTiming();
         win.KeyPress(13);
         win.Update();
@@ -220,6 +220,15 @@ void BM_EnterAtParagraphEnd(benchmark::State& State)
         win.Update();
         State.ResumeTiming();
     }
+}
+
+// Enter at the end of the paragraph to its painted frame; the undo that
+// takes the new paragraph away is not timed.
+void BM_EnterAtParagraphEnd(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
+    EnterAndUndo(State, p, win, true);
 }
 BENCHMARK(BM_EnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
@@ -286,18 +295,7 @@ void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false)
     TBodyPage& p = BodyPage(int(State.range(0)), Plain);
     auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
     const uint64_t partial = p.Ed->Document()->PartialLayouts;
-    for (auto _ : State) {
-        State.PauseTiming();
-        p.Ed->CarettoElement(p.Text, AtEnd ? p.Text->LastChar() + 1 : p.Text->LastChar() / 2, true, false);
-        State.ResumeTiming();
-        win.KeyPress(13);
-        win.Update();
-        State.PauseTiming();
-        p.Ed->Undo();
-        p.FindPara();
-        win.Update();
-        State.ResumeTiming();
-    }
+    EnterAndUndo(State, p, win, AtEnd);
     State.counters["partial"] = double(p.Ed->Document()->PartialLayouts - partial) / double(State.iterations());
 }
 
