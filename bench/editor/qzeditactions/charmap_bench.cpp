@@ -63,15 +63,22 @@ void BM_CharMapGenerateAndLayout(benchmark::State& State)
 // the dialog's check for a second pass.
 BENCHMARK(BM_CharMapGenerateAndLayout)->Args({ 0, 1 })->Args({ 1, 1 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond);
 
-// A click on a cell of the laid-out DejaVu Sans table, alternating between
-// the first two cells so that every click moves the hover: what passes
-// between the button's release and the chosen character's preview.
-void BM_CharMapClick(benchmark::State& State)
+// The map's window holding the laid-out DejaVu Sans table.
+TMapHost& DejaVuMap()
 {
     static TMapHost host;
     TQzCharMap map;
     host.Map.HTML().SetText(map.GenerateMapHTML(Family(1)));
     host.Map.Doc()->Recalc();
+    return host;
+}
+
+// A click on a cell of the laid-out DejaVu Sans table, alternating between
+// the first two cells so that every click moves the hover: what passes
+// between the button's release and the chosen character's preview.
+void BM_CharMapClick(benchmark::State& State)
+{
+    TMapHost& host = DejaVuMap();
     int clicks = 0;
     host.Map.OnElementClick = [&](TElement*) { ++clicks; };
     auto& win = static_cast<plat::THeadlessWindow&>(*host.Map.Window());
@@ -92,10 +99,7 @@ BENCHMARK(BM_CharMapClick)->Unit(benchmark::kMillisecond);
 // next, without a click: what passes before the new cell's tooltip shows.
 void BM_CharMapHover(benchmark::State& State)
 {
-    static TMapHost host;
-    TQzCharMap map;
-    host.Map.HTML().SetText(map.GenerateMapHTML(Family(1)));
-    host.Map.Doc()->Recalc();
+    TMapHost& host = DejaVuMap();
     auto& win = static_cast<plat::THeadlessWindow&>(*host.Map.Window());
     win.Update();
     int x = 27;
