@@ -14,6 +14,7 @@
 #include "qzcanvas/export/docconverter.h"
 #include "qzutils/base64.h"
 #include "qzutils/urlutils.h"
+#include "platform/core/debuglog.h"
 #include "platform/text/ustring.h"
 
 namespace qz {
@@ -132,6 +133,36 @@ plat::String PlainTextToHTML(plat::String S, TQzEditorOptions Options)
     return Replace(std::move(r), u"  ", u"\u00A0 ");
 }
 
+namespace {
+
+// Larger pictures keep their address: a page that carries them whole would
+// be too heavy to save or mail.
+constexpr size_t kPastedPictureCap = size_t(16) << 20;
+
+bool IsWebAddress(const plat::String& Url)
+{
+    const plat::String lower = plat::LowerCase(Url);
+    return lower.starts_with(u"http://") || lower.starts_with(u"https://");
+}
+
+} // namespace
+
+// Whether a pasted picture's (resolved) address may be read: the web's, and
+// a file only where the host allows it. An address without a scheme is the
+// page's own kind: the web's for a page from the web.
+bool THtmlEditor::MayFetchPasted(const plat::String& Src) const
+{
+    if (IsWebAddress(Src))
+        return true;
+    const size_t colon = Src.find(u':');
+    const bool hasScheme = colon != plat::String::npos && colon > 1 && Src.find_first_of(u"/\\") > colon;
+    if (hasScheme && !plat::LowerCase(Src).starts_with(u"file:"))
+        return false;
+    if (!hasScheme && IsWebAddress(CurrentFile()))
+        return true;
+    return EmbedPastedLocalFiles;
+}
+
 plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
 {
     // The folder of the page it was copied from, for relative images.
@@ -176,15 +207,22 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
         return base + rel;
     };
     // The bytes through the page's own image source, so its policy for
-    // files and the network decides what a pasted page may reach.
+    // files and the network decides what a pasted page may reach; and of
+    // that, the web alone unless the host lets pasted pages name files.
     auto fetch = [&](const plat::String& Src) {
-        if (!FDoc || !FDoc->OnGetImage || Src.empty())
+        if (!FDoc || !FDoc->OnGetImage || Src.empty() || !MayFetchPasted(Src))
             return TQzBytes();
+        TQzBytes bytes;
         try {
-            return FDoc->OnGetImage(FDoc.get(), Src, nullptr);
+            bytes = FDoc->OnGetImage(FDoc.get(), Src, nullptr);
         } catch (const plat::Exception&) {
             return TQzBytes();
         }
+        if (bytes.size() > kPastedPictureCap) {
+            plat::DebugOutput(u"QzEditor: the pasted picture " + Src + u" is too large to embed");
+            return TQzBytes();
+        }
+        return bytes;
     };
     if ((!base.empty() || embed)
         && (fragment.find(u"<img ") != plat::String::npos || fragment.find(u"<IMG ") != plat::String::npos)) {

@@ -102,6 +102,10 @@ public:
     plat::String AddTableAttributes;
     // CSS declarations the next mouse selection receives.
     plat::String FFormatPainter;
+    // Pasted pictures are embedded from http(s) addresses only, unless the
+    // host allows local files here: pasted markup could otherwise pull any
+    // file of the user's into a page that is then saved or mailed.
+    bool EmbedPastedLocalFiles = false;
 
     TQzEditorOptions Options() const { return fEditorOptions; }
     void SetOptions(TQzEditorOptions Value);
@@ -467,6 +471,7 @@ public:
     // the options say so, lone rows back in a table, formatting stripped
     // when the options say so, then OnPrepareClipboardText.
     plat::String PrepareClipboardHTML(plat::String HTML);
+    bool MayFetchPasted(const plat::String& Src) const;
     // SVG markup for a compressed metafile (WMZ, EMZ) a pasted page links
     // to; by default through the registered image converter, empty without.
     virtual plat::String CompressedMetafileToSVG(const std::vector<uint8_t>& Data);

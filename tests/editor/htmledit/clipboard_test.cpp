@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace qz::test {
 
@@ -295,6 +296,51 @@ TEST(EditorClipboard, FetchedPicturesOfOtherTypesKeepTheirAddress)
                 { clipformat::SourceURL, Bytes("http://example.org/dir/page.html") } });
         f.Key(u'V', { ssCtrl });
         EXPECT_EQ(U8(f.BodyHtml()), "<p>xt<img src=\"http://example.org/dir/a.img\"/></p>") << r.Name;
+    }
+}
+
+// A pasted page may embed pictures from the web; files only where the host
+// allows them, so that pasted markup cannot carry a file of the user's into
+// the page. Nothing too large is embedded.
+TEST(EditorClipboard, PastedPicturesAreReadFromTheWebAndFromFilesOnlyWhenAllowed)
+{
+    struct TRow {
+        const char* Source;
+        const char* Src;
+        bool FilesAllowed;
+        size_t Size;
+        bool Embedded;
+    } rows[] = {
+        { "http://example.org/dir/page.html", "a.png", false, 0, true },
+        { "", "https://example.org/a.png", false, 0, true },
+        { "file:///home/u/page.html", "a.png", false, 0, false },
+        { "file:///home/u/page.html", "a.png", true, 0, true },
+        { "", "file:///etc/a.png", false, 0, false },
+        { "", "/home/u/a.png", false, 0, false },
+        { "", "a.png", false, 0, false },
+        { "", "ftp://example.org/a.png", true, 0, false },
+        { "", "http://example.org/big.png", false, size_t(17) << 20, false },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoEmbedPastedImages));
+        f.Ed->EmbedPastedLocalFiles = r.FilesAllowed;
+        f.Ed->OnGetImage = [&](TQzDocument*, const plat::String&, TElement*) {
+            std::string b = Png;
+            b.resize(std::max(b.size(), r.Size));
+            return Bytes(b);
+        };
+        f.Show(u"<p>x</p>");
+        f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+        std::map<std::string, plat::TBytes> formats {
+            { clipformat::HTML, Bytes(std::string("<!--StartFragment-->t<img src=\"") + r.Src + "\"><!--EndFragment-->") }
+        };
+        if (*r.Source)
+            formats.emplace(clipformat::SourceURL, Bytes(r.Source));
+        f.Host.Clipboard().SetFormats(formats);
+        f.Key(u'V', { ssCtrl });
+        const std::string body = U8(f.BodyHtml());
+        EXPECT_EQ(body.find("data:image/png") != std::string::npos, r.Embedded) << r.Source << " " << r.Src << ": " << body;
     }
 }
 
