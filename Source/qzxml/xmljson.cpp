@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -109,9 +110,14 @@ TTagRef MakeTag(plat::StringView Text, std::unique_ptr<TQzTagName>& Own)
 // map, each written once, take no room in the process's shared records. A
 // hit hashes the name in a few steps and compares it once.
 //
-// Open-addressed slots of 16 bytes, grown with the document's vocabulary
+// Open-addressed slots of 8 bytes, grown with the document's vocabulary
 // (small documents, the common case, stay at a few slots), up to a bound
-// past which new names are encoded on every use, as without the cache.
+// past which new names are encoded on every use, as without the cache. A
+// kept name's slot leads to its entry, which holds the tag and the name as
+// written side by side: the building of a large tree pushes the cache out
+// of the processor's caches between two uses of a name, and a hit then
+// costs the slot's line and the entry's, where a slot that led to the tag
+// record, and that to its text on the heap, cost a line more.
 //
 // A thread's imports share one cache (TLease): documents read one after
 // another mostly share their vocabulary (the replies of one service, the
@@ -138,7 +144,7 @@ public:
     {
         const uint32_t key = KeyOf(Name);
         TSlot* slot = Lookup(Name, key);
-        if (slot && slot->Tag)
+        if (slot && slot->Entry)
             return Ref(*slot);
         return Make(Name, slot, key);
     }
@@ -152,7 +158,7 @@ public:
     {
         const uint32_t key = KeyOf(Name);
         TSlot* slot = Lookup(Name, key);
-        if (!slot || (!slot->Tag && slot->Key != key)) {
+        if (!slot || (!slot->Entry && slot->Key != key)) {
             // Seen first (only its key is kept) or not kept at all: the
             // attribute has its own copy.
             if (slot)
@@ -163,7 +169,7 @@ public:
                 To.Assign(EncodeXMLName(Name));
             return;
         }
-        const TTagRef t = slot->Tag ? Ref(*slot) : Make(Name, slot, key);
+        const TTagRef t = slot->Entry ? Ref(*slot) : Make(Name, slot, key);
         if (t.Shared)
             To.Share(t.Tag->Name);
         else
@@ -174,20 +180,24 @@ private:
     struct TSlot {
         // 0: a free slot.
         uint32_t Key = 0;
-        // 0: the name is written as its tag is; else 1 + its index in FSide.
-        uint32_t Side = 0;
-        // Nil while the name was seen once.
-        const TQzTagName* Tag = nullptr;
+        // 0 while the name was seen once; else 1 + the place of its entry
+        // (EntryOf).
+        uint32_t Entry = 0;
     };
-    struct TSide {
-        // The name as written, when its tag is encoded.
-        plat::String Written;
-        // The record when the process has no room for a shared one.
-        std::unique_ptr<TQzTagName> Own;
+    // A kept name's entry: a head of kHead units (its tag record, whether
+    // that is one of FOwn, which it is when the process had no room for a
+    // shared one, and the name's length), then the name as written. Heads
+    // are read through memcpy, as the entries are text.
+    struct THead {
+        const TQzTagName* Tag;
+        uint32_t Size;
+        uint32_t Own;
     };
+    static constexpr size_t kHead = sizeof(THead) / sizeof(char16_t);
+    static_assert(sizeof(THead) == 16);
     static constexpr size_t kFirstSlots = 16;
     static constexpr size_t kMaxSlots = size_t(1) << 17;
-    // What a thread keeps between imports: 256 KiB of slots, a vocabulary
+    // What a thread keeps between imports: 128 KiB of slots, a vocabulary
     // of up to 8192 names.
     static constexpr size_t kKeptSlots = size_t(1) << 14;
 
@@ -209,12 +219,36 @@ private:
         return uint32_t(h >> 32) | 1;
     }
 
-    TTagRef Ref(const TSlot& Slot) const { return { Slot.Tag, !Slot.Side || !FSide[Slot.Side - 1].Own }; }
+    // An entry's place: its block, and its start in the block in heads.
+    static constexpr unsigned kStartBits = 11;
+    static constexpr size_t kBlockUnits = (size_t(1) << kStartBits) * kHead;
+    static constexpr size_t kFirstBlockUnits = 32 * kHead;
+
+    const char16_t* EntryOf(const TSlot& Slot) const
+    {
+        const uint32_t place = Slot.Entry - 1;
+        return FBlocks[place >> kStartBits].get() + (place & ((1u << kStartBits) - 1)) * kHead;
+    }
+
+    THead HeadOf(const TSlot& Slot) const
+    {
+        THead h;
+        std::memcpy(&h, EntryOf(Slot), sizeof h);
+        return h;
+    }
+
+    TTagRef Ref(const TSlot& Slot) const
+    {
+        const THead h = HeadOf(Slot);
+        return { h.Tag, !h.Own };
+    }
 
     plat::StringView WrittenName(const TSlot& Slot) const
     {
-        return Slot.Side && !FSide[Slot.Side - 1].Written.empty() ? plat::StringView(FSide[Slot.Side - 1].Written)
-                                                                  : plat::StringView(Slot.Tag->Name);
+        const char16_t* e = EntryOf(Slot);
+        uint32_t size;
+        std::memcpy(&size, e + offsetof(THead, Size) / sizeof(char16_t), sizeof size);
+        return { e + kHead, size };
     }
 
     // The slot of the name (kept or seen once with its key), else the
@@ -226,7 +260,7 @@ private:
         const size_t mask = FSlots.size() - 1;
         for (size_t i = Key & mask;; i = (i + 1) & mask) {
             TSlot& s = FSlots[i];
-            if (s.Key == Key && (!s.Tag || plat::SameUnits(WrittenName(s), Name)))
+            if (s.Key == Key && (!s.Entry || plat::SameUnits(WrittenName(s), Name)))
                 return &s;
             if (!s.Key)
                 return FUsed < FSlots.size() / 4 * 3 ? &s : nullptr;
@@ -241,6 +275,30 @@ private:
             Grow();
     }
 
+    // A new entry for the name as written, with its tag; its place.
+    // Entries start at a head's multiple, so that a head never straddles
+    // two lines and the name mostly shares the head's. They go into blocks
+    // that never move, each twice the last up to a bound (a name longer
+    // than that has a block of its own), so that the entries take about
+    // the room of their names, and growing copies none.
+    uint32_t AddEntry(plat::StringView Name, const TQzTagName* Tag, bool Own)
+    {
+        const size_t units = kHead + (Name.size() + kHead - 1) / kHead * kHead;
+        if (FBlocks.empty() || units > FBlockRoom - FBlockUsed) {
+            FBlockRoom = FBlocks.empty() ? kFirstBlockUnits : std::min(2 * FBlockRoom, kBlockUnits);
+            FBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(std::max(FBlockRoom, units)));
+            FBlockUsed = 0;
+        }
+        char16_t* e = FBlocks.back().get() + FBlockUsed;
+        const uint32_t place = uint32_t(FBlocks.size() - 1) << kStartBits | uint32_t(FBlockUsed / kHead);
+        // A block of its own is full.
+        FBlockUsed = std::min(FBlockUsed + units, FBlockRoom);
+        const THead h { Tag, uint32_t(Name.size()), Own };
+        std::memcpy(e, &h, sizeof h);
+        std::copy(Name.begin(), Name.end(), e + kHead);
+        return place + 1;
+    }
+
     // Encodes the name and gives it its record, kept in Slot when there is one.
     TTagRef Make(plat::StringView Name, TSlot* Slot, uint32_t Key)
     {
@@ -253,11 +311,9 @@ private:
             return MakeTag(tagText, FScratch);
         std::unique_ptr<TQzTagName> own;
         const TTagRef t = MakeTag(tagText, own);
-        if (!plain || own) {
-            FSide.push_back({ plain ? plat::String() : plat::String(Name), std::move(own) });
-            Slot->Side = uint32_t(FSide.size());
-        }
-        Slot->Tag = t.Tag;
+        if (own)
+            FOwn.push_back(std::move(own));
+        Slot->Entry = AddEntry(Name, t.Tag, !t.Shared);
         if (Slot->Key != Key)
             Claim(*Slot, Key);
         return t;
@@ -279,7 +335,11 @@ private:
 
     std::vector<TSlot> FSlots;
     size_t FUsed = 0;
-    std::vector<TSide> FSide;
+    // The entries of the kept names, in the order the names came; the
+    // last block has FBlockUsed of its FBlockRoom units taken.
+    std::vector<std::unique_ptr<char16_t[]>> FBlocks;
+    size_t FBlockUsed = 0, FBlockRoom = 0;
+    std::vector<std::unique_ptr<TQzTagName>> FOwn;
     std::unique_ptr<TQzTagName> FScratch;
 };
 

@@ -160,6 +160,41 @@ TEST(XMLFromJSON, RepeatedMemberNamesKeepTheirTags)
     EXPECT_NE(root->GetNode(0)->GetNode(0)->TagBits(), root->GetNode(3)->GetNode(0)->TagBits()) << "div and Item";
 }
 
+// The names a thread keeps are stored one after another in blocks: names of
+// every length, from one character to longer than any block, and enough of
+// them to fill several, must each come back as their own tag and attribute
+// name, in the import that first meets them and in the next one, which
+// finds them kept.
+TEST(XMLFromUTF8JSON, KeptNamesOfEveryLengthComeBackWhole)
+{
+    std::vector<std::string> names;
+    for (size_t length : { 1, 7, 8, 9, 16, 17, 300, 16383, 16384, 16385, 40000 })
+        names.push_back(std::string(length - 1, 'n') + char('a' + names.size()));
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("Member" + std::to_string(i) + (i % 3 ? "Request" : ""));
+    std::string json = "[";
+    for (size_t i = 0; i < names.size(); ++i)
+        json += std::string(i ? "," : "") + "{\"" + names[i] + "\": {}, \"" + names[i] + "\": [], \"" + names[i] + "\": 1, \""
+            + names[i] + "\": 2}";
+    json += "]";
+    std::thread([&] {
+        for (int round = 0; round < 2; ++round) {
+            const std::unique_ptr<TQzXMLNode> root = TQzXMLNode::CreatefromUTF8JSON(json);
+            ASSERT_EQ(root->Count(), int(names.size()));
+            for (size_t i = 0; i < names.size(); ++i) {
+                const String name = plat::U(names[i]);
+                const TQzXMLNode* object = root->GetNode(int(i));
+                ASSERT_EQ(object->Count(), 2);
+                EXPECT_TRUE(object->GetNode(0)->Tag() == name && object->GetNode(1)->Tag() == name)
+                    << "round " << round << ", name " << i;
+                ASSERT_TRUE(object->Attributes() && object->Attributes()->Count() == 1);
+                EXPECT_TRUE(object->Attributes()->GetName(0) == plat::StringView(name))
+                    << "round " << round << ", name " << i;
+            }
+        }
+    }).join();
+}
+
 // Names of one length that share their first and last four characters, as
 // the members of a service description do ("DescribeHostsRequest"), in two
 // documents read in turn (the second finds them kept from the first), as
