@@ -104,6 +104,29 @@ void Load(TQzDocument& Doc, const TQzRenderRequest& R, plat::String* Handed = nu
     QzCanvasDXCheckFonts();
 }
 
+// A stream that appends what is written to a string: a finished document
+// handed on through it is held once beside its writer's bytes, where a
+// memory stream and the string made of it held it twice.
+class TStringSink final : public plat::TStream {
+public:
+    std::string Bytes;
+
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override
+    {
+        Bytes.append(static_cast<const char*>(Buffer), size_t(Count));
+        return Count;
+    }
+    // Only its end can be asked for.
+    int64_t Seek(int64_t Offset, plat::TSeekOrigin Origin) override
+    {
+        const auto end = int64_t(Bytes.size());
+        if (Offset != (Origin == plat::TSeekOrigin::soBeginning ? end : 0))
+            throw plat::Exception(u"A string sink is written at its end only");
+        return end;
+    }
+};
+
 void CheckPage(int32_t Page, int32_t Count)
 {
     if (Page > Count)
@@ -423,9 +446,9 @@ std::string PrintHTMLToPDF(TQzRenderRequest&& Request, int32_t First, int32_t La
         throw;
     }
     exporter->EndDocument();
-    plat::TMemoryStream pdf;
+    TStringSink pdf;
     exporter->SavetoStream(pdf);
-    return std::string(pdf.Bytes().begin(), pdf.Bytes().end());
+    return std::move(pdf.Bytes);
 }
 
 plat::String RenderHTMLToSVG(const TQzRenderRequest& Request)
