@@ -8,8 +8,11 @@
 #include "htmldraw/htmldraw.h"
 #include "htmldraw/layout/layoutbound.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
 #include "platform/graphics/imagecodecs.h"
 #include "qzcanvas/canvas/refcanvas.h"
+#include "qzcanvas/export/exporter.h"
+#include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metapage.h"
 #include "qzcanvas/svg/svgcanvas.h"
 #include "qzcanvasdx/qzcanvasdx.h"
@@ -100,6 +103,29 @@ void Load(TQzDocument& Doc, const TQzRenderRequest& R, plat::String* Handed = nu
     // missing fonts are reported here, before anything is measured.
     QzCanvasDXCheckFonts();
 }
+
+// A stream that appends what is written to a string: a finished document
+// handed on through it is held once beside its writer's bytes, where a
+// memory stream and the string made of it held it twice.
+class TStringSink final : public plat::TStream {
+public:
+    std::string Bytes;
+
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override
+    {
+        Bytes.append(static_cast<const char*>(Buffer), size_t(Count));
+        return Count;
+    }
+    // Only its end can be asked for.
+    int64_t Seek(int64_t Offset, plat::TSeekOrigin Origin) override
+    {
+        const auto end = int64_t(Bytes.size());
+        if (Offset != (Origin == plat::TSeekOrigin::soBeginning ? end : 0))
+            throw plat::Exception(u"A string sink is written at its end only");
+        return end;
+    }
+};
 
 void CheckPage(int32_t Page, int32_t Count)
 {
@@ -370,6 +396,59 @@ std::unique_ptr<TQzDocument> LoadPrintedHTML(const TQzRenderRequest& Request)
 std::unique_ptr<TQzDocument> LoadPrintedHTML(TQzRenderRequest&& Request)
 {
     return LoadPrinted(Request, &Request.HTML);
+}
+
+std::string PrintHTMLToPDF(TQzRenderRequest&& Request, int32_t First, int32_t Last)
+{
+    const TQzPagedExporterClass cls = TQzPagedExporter::FindExporter(u"PDF");
+    if (!cls)
+        throw plat::Exception(u"PDF exporter not registered (add qzsynpdf unit into project)");
+    QzCanvasDXEnsureStarted();
+    auto doc = std::make_unique<TQzDocument>(DXClass()->PrintCanvasClass(), false);
+    auto* pages = dynamic_cast<TQzMetaCanvas*>(doc->Surface.get());
+    if (!pages)
+        throw plat::Exception(u"The document was not recorded for print");
+    Load(*doc, Request, &Request.HTML);
+    const std::unique_ptr<TQzPagedExporter> exporter = cls->Create();
+    const auto wanted = [&](int32_t Index) { return Index + 1 >= First && (Last == 0 || Index + 1 <= Last); };
+    // The pages before `written` are in the document or, outside the
+    // range, let go. A page that waits for the page count holds itself and
+    // every later page back until paging has ended and written it in.
+    int32_t written = 0;
+    bool held = false, stopped = false;
+    exporter->BeginDocument();
+    try {
+        // A page is finished once the next one starts.
+        doc->OnNewPage = [&](TQzDocument*, int Page) {
+            for (; written < Page && !held && !stopped; ++written) {
+                if (!wanted(written))
+                    pages->GetPage(written)->Disabled = true;
+                const auto done = pages->ExportPageAndRelease(*exporter, written);
+                held = done == TQzMetaCanvas::TEarlyExport::WaitsForCount;
+                stopped = done == TQzMetaCanvas::TEarlyExport::Stopped;
+                if (held)
+                    break;
+            }
+            return true;
+        };
+        doc->GeneratePagesForPrint(0, 0, false);
+        doc->OnNewPage = nullptr;
+        const int32_t count = pages->PageCount();
+        CheckPage(First, count);
+        CheckPage(Last, count);
+        for (; written < count && !stopped; ++written) {
+            auto& page = static_cast<TQzPageMeta&>(*pages->GetPage(written));
+            if (wanted(written) && !page.Disabled)
+                stopped = !exporter->RenderPage(*page.Meta(), float(page.WidthPx), float(page.HeightPx));
+        }
+    } catch (...) {
+        exporter->EndDocument();
+        throw;
+    }
+    exporter->EndDocument();
+    TStringSink pdf;
+    exporter->SavetoStream(pdf);
+    return std::move(pdf.Bytes);
 }
 
 plat::String RenderHTMLToSVG(const TQzRenderRequest& Request)

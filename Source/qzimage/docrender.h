@@ -101,4 +101,13 @@ std::unique_ptr<TQzDocument> LoadPrintedHTML(const TQzRenderRequest& Request);
 // is built, so that the layout and the pages take its room.
 std::unique_ptr<TQzDocument> LoadPrintedHTML(TQzRenderRequest&& Request);
 
+// The request's page printed (as LoadPrintedHTML pages it) to a PDF
+// document of the printed pages First to Last (1-based; Last 0: to the
+// end) through the registered "PDF" exporter. Each page is written as soon
+// as the next one starts and its records are let go then, unless it shows
+// the page count, which is known only once paging ends: a long document
+// never holds all its pages at once. Exception when First or Last is past
+// the last page, or no PDF exporter is registered.
+std::string PrintHTMLToPDF(TQzRenderRequest&& Request, int32_t First, int32_t Last);
+
 } // namespace qz

@@ -319,6 +319,30 @@ TEST_F(TMetaExport, StopsWhenTheExporterSaysSoAndEndsAfterAnError)
     EXPECT_EQ(Log.Calls, (std::vector<std::string> { "begin", "page 0 list 0 200x300", "end" }));
 }
 
+// A page written while paging goes on lets its records go; one that shows
+// the page count waits until EndPaging has written the count in.
+TEST_F(TMetaExport, PagesWrittenEarlyLetTheirRecordsGoOrWaitForTheCount)
+{
+    using E = TQzMetaCanvas::TEarlyExport;
+    Scene();
+    Canvas->DrawString(u"Page 3 of $$|$#", TRectF(0, 0, 90, 12), Font, Style, 1, -1);
+    TQzMetaList& last = *static_cast<TQzPageMeta*>(Canvas->GetPage(2))->Meta();
+    TTestExporter e;
+    e.BeginDocument();
+    Log.StopAfter = 1;
+    EXPECT_EQ(M().ExportPageAndRelease(e, 0), E::Written);
+    Canvas->GetPage(1)->Disabled = true;
+    EXPECT_EQ(M().ExportPageAndRelease(e, 1), E::Written);
+    EXPECT_EQ(M().ExportPageAndRelease(e, 2), E::WaitsForCount);
+    EXPECT_EQ(Texts(last), (std::vector<std::string> { "Page 3 of $$|$#" }));
+    Canvas->EndPaging();
+    EXPECT_EQ(Texts(last), (std::vector<std::string> { "Page 3 of 3" }));
+    // Written, though the exporter wants no more after it.
+    EXPECT_EQ(M().ExportPageAndRelease(e, 2), E::Stopped);
+    EXPECT_EQ(last.Count(), 0);
+    EXPECT_EQ(Log.Calls, (std::vector<std::string> { "begin", "page 0 list 0 200x300", "page 1 list 2 200x300" }));
+}
+
 TEST_F(TMetaExport, SeveralPagesToASheet)
 {
     struct TCase {

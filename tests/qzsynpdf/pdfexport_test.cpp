@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -322,6 +323,45 @@ TEST(PDFExport, PopplerDrawsWhatWePaint)
     const qztest::TPixelDiff d = qztest::ComparePixels(ours, theirs, 40);
     ASSERT_TRUE(d.SameSize) << theirs.Width() << " x " << theirs.Height();
     EXPECT_LT(d.Fraction(), 0.01) << d.Differing << " pixels differ";
+}
+
+// Printed straight to PDF, each page is written once the next one starts:
+// the file holds the range's pages in order, and a page that shows the page
+// count, known only when paging ends, still shows it.
+TEST(PDFExport, PrintedToPDFAsPagingGoes)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TTempFolder t;
+    const plat::String html = plat::String(u"<style>") + kSmallPages
+        + u" .n::before { content: 'of ' counter(pagecount) }</style><p>one</p>"
+          u"<p style='page-break-before:always'>two <span class=n></span></p>"
+          u"<p style='page-break-before:always'>three</p>";
+    const auto print = [&](int32_t First, int32_t Last) {
+        TQzRenderRequest r;
+        r.HTML = html;
+        return PrintHTMLToPDF(std::move(r), First, Last);
+    };
+    const struct {
+        int32_t First, Last;
+        std::vector<std::string> Words;
+    } cases[] = {
+        { 1, 0, { "one", "two", "of", "3", "three" } },
+        { 2, 3, { "two", "of", "3", "three" } },
+        { 1, 1, { "one" } },
+        { 3, 3, { "three" } },
+    };
+    for (const auto& c : cases) {
+        const std::string file = (t.Path / ("range" + std::to_string(&c - cases) + ".pdf")).string();
+        std::ofstream(file, std::ios::binary) << print(c.First, c.Last);
+        EXPECT_EQ(Words(Output("pdftotext '" + file + "' -")), c.Words) << c.First << "-" << c.Last;
+    }
+    try {
+        print(2, 4);
+        ADD_FAILURE() << "page 4 of 3 printed";
+    } catch (const plat::Exception& e) {
+        EXPECT_EQ(e.Message(), u"Page 4 is out of range: the document has 3 pages");
+    }
 }
 
 TEST(PDFExport, SavingNeedsAFinishedDocument)

@@ -45,7 +45,6 @@
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/htmldraw.h"
 #include "qzclasses/classesunit.h"
-#include "qzcanvas/record/metacanvas.h"
 #include "qzimage/qzimage.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
@@ -111,29 +110,6 @@ bool WriteWhole(const std::string& Path, const std::string& Bytes, std::string& 
         return false;
     }
     return true;
-}
-
-// The printed pages First to Last (0: the last page) as a PDF document.
-std::string PrintToPDF(qz::TQzRenderRequest&& Request, int32_t First, int32_t Last)
-{
-    const std::unique_ptr<qz::TQzDocument> doc = qz::LoadPrintedHTML(std::move(Request));
-    auto* pages = dynamic_cast<qz::TQzMetaCanvas*>(doc->Surface.get());
-    if (!pages)
-        throw plat::Exception(u"The document was not recorded for print");
-    const int32_t count = pages->PageCount();
-    if (Last == 0)
-        Last = count;
-    for (int32_t n : { First, Last })
-        if (n > count)
-            throw plat::Exception(u"Page " + plat::IntToStr(n) + u" is out of range: the document has "
-                + plat::IntToStr(count) + (count == 1 ? u" page" : u" pages"));
-    pages->PrintOrder.clear();
-    if (First != 1 || Last != count)
-        for (int32_t n = First; n <= Last; ++n)
-            pages->PrintOrder.push_back(n - 1);
-    plat::TMemoryStream pdf;
-    pages->SavetoPDFStream(pdf);
-    return std::string(pdf.Bytes().begin(), pdf.Bytes().end());
 }
 
 // "A-B" or "A" with 1 <= A <= B.
@@ -279,7 +255,7 @@ int main(int argc, char** argv)
         qz::QzSynPdfEnsureStarted();
         std::string bytes;
         if (ext == ".pdf")
-            bytes = PrintToPDF(std::move(request), firstPage, lastPage);
+            bytes = qz::PrintHTMLToPDF(std::move(request), firstPage, lastPage);
         else if (ext == ".svg")
             bytes = plat::StringToUTF8(qz::RenderHTMLToSVG(request));
         else {

@@ -611,7 +611,10 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS, bool TabStops)
         // A page laid out for print keeps its blocks, which hold all that
         // the runs gave them: the runs, a third of what a long text's
         // layout takes, are let go and split again if it is laid out anew.
-        if (Document && Document->Surface && Document->Surface->Paged()) {
+        // The whole-document layout that starts paging comes before the
+        // surface pages, and was the peak of a long print with every run
+        // kept beside its blocks.
+        if (Document && (Document->Paged || (Document->Surface && Document->Surface->Paged()))) {
             Runs.reset();
             FirstRunIndex = 0;
             LastRunIndex = -1;

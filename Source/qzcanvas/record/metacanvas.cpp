@@ -238,23 +238,45 @@ void TQzMetaCanvas::NewPage(TCSSOrientation Orientation)
     FList = page->Meta();
 }
 
+namespace {
+
+// The texts that EndPaging gives the page count: plain text records alone.
+template <class F> void ForEachCountedText(TQzMetaList& List, F&& Fn)
+{
+    for (int32_t i = 0; i < List.Count(); ++i) {
+        TQzMetaCanvasRec* rec = List.GetRec(i);
+        if (typeid(*rec) == typeid(TQzMetaTextRec))
+            Fn(static_cast<TQzMetaTextRec*>(rec)->Text);
+    }
+}
+
+} // namespace
+
 void TQzMetaCanvas::EndPaging()
 {
     TQzCanvas::EndPaging();
     const plat::String count = plat::IntToStr(PageCount());
     const plat::StringView placeholder = QzPageCountPlaceholder;
-    for (const std::unique_ptr<TQzPage>& p : fPages) {
-        TQzMetaList& list = *static_cast<TQzPageMeta&>(*p).Meta();
-        for (int32_t i = 0; i < list.Count(); ++i) {
-            TQzMetaCanvasRec* rec = list.GetRec(i);
-            if (typeid(*rec) != typeid(TQzMetaTextRec))
-                continue;
-            plat::String& text = static_cast<TQzMetaTextRec*>(rec)->Text;
+    for (const std::unique_ptr<TQzPage>& p : fPages)
+        ForEachCountedText(*static_cast<TQzPageMeta&>(*p).Meta(), [&](plat::String& text) {
             for (size_t at = text.find(placeholder); at != plat::String::npos;
                  at = text.find(placeholder, at + count.size()))
                 text.replace(at, placeholder.size(), count);
-        }
-    }
+        });
+}
+
+TQzMetaCanvas::TEarlyExport TQzMetaCanvas::ExportPageAndRelease(TQzPagedExporter& AExporter, int32_t Index)
+{
+    auto& page = static_cast<TQzPageMeta&>(*GetPage(Index));
+    TQzMetaList& list = *page.Meta();
+    bool waits = false;
+    ForEachCountedText(
+        list, [&](plat::String& text) { waits = waits || text.find(QzPageCountPlaceholder) != text.npos; });
+    if (waits)
+        return TEarlyExport::WaitsForCount;
+    const bool go = page.Disabled || AExporter.RenderPage(list, float(page.WidthPx), float(page.HeightPx));
+    list.Clear();
+    return go ? TEarlyExport::Written : TEarlyExport::Stopped;
 }
 
 void TQzMetaCanvas::AddPages(TQzMetaCanvas& Source)

@@ -93,6 +93,12 @@ public:
     // Hands the pages (or, several to a sheet, the sheets) to AExporter
     // between BeginDocument and EndDocument.
     void ExportTo(TQzPagedExporter& AExporter);
+    // Hands finished page Index to AExporter, whose document has begun, as
+    // ExportTo does, and lets its records go: a long print then holds the
+    // pages not yet written rather than all of them. Nothing is handed over
+    // while the page waits for the page count (EndPaging writes it in).
+    enum class TEarlyExport { Written, WaitsForCount, Stopped };
+    TEarlyExport ExportPageAndRelease(TQzPagedExporter& AExporter, int32_t Index);
     // Exception "PDF exporter not registered (add qzsynpdf unit into
     // project)" when no exporter is registered for "PDF".
     void SavetoPDFStream(plat::TStream& AStream) override;
