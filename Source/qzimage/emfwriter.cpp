@@ -59,10 +59,16 @@ int32_t Units(double V)
     return int32_t(std::clamp(std::nearbyint(V * kUnits), -kLimit, kLimit));
 }
 
+// Finite in the record's floats, and invertible there: GDI refuses a
+// singular world transform and would draw the shape under the one before.
 bool Finite(const plat::TDrawMatrix& M)
 {
-    return std::isfinite(M.XX) && std::isfinite(M.YX) && std::isfinite(M.XY) && std::isfinite(M.YY)
-        && std::isfinite(M.X0) && std::isfinite(M.Y0);
+    const double v[] = { M.XX / kUnits, M.YX / kUnits, M.XY / kUnits, M.YY / kUnits, M.X0, M.Y0 };
+    for (double x : v)
+        if (!(std::fabs(x) < 3e38))
+            return false;
+    const float a = float(v[0]), b = float(v[1]), c = float(v[2]), d = float(v[3]);
+    return double(a) * d - double(b) * c != 0;
 }
 
 bool Finite(const plat::TDrawPath& Path)
@@ -432,9 +438,12 @@ void TEmfWriter::SelectPen(uint32_t ColorRef, const plat::TStrokeStyle& Style)
     style |= Style.Join == plat::TLineJoin::Round ? 0x0u : Style.Join == plat::TLineJoin::Bevel ? 0x1000u : 0x2000u;
     std::vector<uint32_t> dashes;
     for (double d : Style.Dashes)
-        dashes.push_back(uint32_t(std::clamp(std::nearbyint(d * kUnits), 1.0, kLimit)));
-    if (dashes.size() % 2)
-        dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+        dashes.push_back(std::isfinite(d) ? uint32_t(std::clamp(std::nearbyint(d * kUnits), 1.0, kLimit)) : 1u);
+    // An odd list repeats, as in SVG.
+    if (dashes.size() % 2) {
+        const std::vector<uint32_t> once = dashes;
+        dashes.insert(dashes.end(), once.begin(), once.end());
+    }
     // GDI takes at most 16 entries.
     if (dashes.size() > 16)
         dashes.resize(16);
@@ -442,8 +451,10 @@ void TEmfWriter::SelectPen(uint32_t ColorRef, const plat::TStrokeStyle& Style)
         style |= 7; // user style
     const auto width = uint32_t(std::clamp(std::nearbyint(Style.Width * kUnits), 1.0, kLimit));
     std::string key = std::to_string(ColorRef) + "/" + std::to_string(style) + "/" + std::to_string(width);
-    for (uint32_t d : dashes)
-        key += "," + std::to_string(d);
+    for (uint32_t d : dashes) {
+        key += ',';
+        key += std::to_string(d);
+    }
     if (key == FPenKey)
         return;
     TRecord stock(EMR_SELECTOBJECT);

@@ -334,12 +334,14 @@ TEST(SVGtoEMF, PointsTakeTheSmallestRecordThatHoldsThem)
         EXPECT_EQ(x, c.X);
     }
 
-    // A shape whose matrix or points are not finite is left out whole.
+    // A shape whose matrix or points are not finite, or whose matrix is
+    // singular (GDI would keep the transform before), is left out whole.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     TEmfWriter w(100, 100);
     plat::TDrawPath p;
     p.Rectangle(0, 0, 10, 10);
     w.Fill(p, plat::TDrawPaint::Solid(0xFF000000u), plat::TFillRule::Winding, { nan, 0, 0, 1, 0, 0 });
+    w.Fill(p, plat::TDrawPaint::Solid(0xFF000000u), plat::TFillRule::Winding, { 2, 1, 4, 2, 5, 5 });
     plat::TDrawPath q;
     q.MoveTo(0, 0);
     q.LineTo(nan, 1);
