@@ -685,7 +685,7 @@ std::string TEmfWriter::Finish()
     eof.U32(0).U32(16).U32(20);
     const std::string tail = eof.Bytes();
     // The frame in hundredths of a millimetre at 96 pixels to the inch.
-    const auto frame = [](int32_t px) { return int32_t(std::nearbyint(px * 2540.0 / 96)); };
+    const auto frame = [](int32_t px) { return int32_t(std::min(std::nearbyint(px * 2540.0 / 96), 2147483647.0)); };
     TRecord h(EMR_HEADER);
     // The bounds reach the far edge of the last pixel: readers that size the
     // picture by them (not by the frame) keep all of it.

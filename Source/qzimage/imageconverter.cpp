@@ -620,7 +620,7 @@ TQzBytes TQzImageConverter::SVGtoEMF(plat::TObject*, const plat::String& SVG, in
     doc.Parse(SVG);
     doc.CalcSize(plat::TRect { 0, 0, Width, std::max(Height, 1) });
     if (Height < 1)
-        Height = int32_t(std::nearbyint(doc.ContentHeight));
+        Height = int32_t(std::clamp(std::nearbyint(double(doc.ContentHeight)), 0.0, 2147483647.0));
     if (Width <= 0 || Height <= 0)
         return {};
     // The canvas draws onto a recording that hands every shape to the
