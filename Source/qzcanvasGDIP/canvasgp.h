@@ -213,7 +213,7 @@ private:
     // spacing after each glyph.
     void DrawRun(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
         const TSingleArray* Spacing, TQzBrush* Fill, TQzPen* Stroke, int32_t AFirstChar, int32_t ALength);
-    void DrawGlyphs(TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);
+    void DrawGlyphs(TQzFontGP* Font, plat::StringView Text, uint32_t Count, TQzBrush* Fill, uint32_t Color);
     void DrawControl(const plat::TRectF& R, bool Radio, bool Checked, bool Active, bool HOver, bool Disabled);
     // The placed run as a text record of the page drawn on.
     void KeepPageText(plat::StringView Text, TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);

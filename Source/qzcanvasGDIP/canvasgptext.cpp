@@ -187,14 +187,28 @@ float TQzCanvasGP::MeasureString(TQzCanvasClass Self, plat::StringView s, TQzFon
     return float(double(sum) * font->Height() / kUnits);
 }
 
-void TQzCanvasGP::DrawGlyphs(TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color)
+void TQzCanvasGP::DrawGlyphs(TQzFontGP* Font, plat::StringView Text, uint32_t Count, TQzBrush* Fill, uint32_t Color)
 {
     if (Count == 0)
         return;
     std::vector<plat::TGlyphPlacement> glyphs(Count);
     for (uint32_t i = 0; i < Count; ++i)
-        glyphs[i] = { FCharPlacement.Glyphs[i], FGPos[i].X, FGPos[i].Y };
-    Context()->DrawGlyphs(Font->Face(), Font->Height(), glyphs, Fill ? PaintGP(Fill) : SolidPaint(Color));
+        glyphs[i] = { FCharPlacement.Glyphs[i], FGPos[i].X, FGPos[i].Y, 0 };
+    // Each glyph knows the first character it stands for, so that surfaces
+    // that keep text (a PDF, a metafile) get the characters, not only the
+    // shapes; a glyph no character names shares the one before it.
+    std::vector<bool> named(Count, false);
+    for (size_t c = Text.size(); c-- > 0;) {
+        const int32_t g = c < FCharPlacement.GlyphIndices.size() ? FCharPlacement.GlyphIndices[c] : -1;
+        if (g >= 0 && uint32_t(g) < Count) {
+            glyphs[size_t(g)].Cluster = uint32_t(c);
+            named[size_t(g)] = true;
+        }
+    }
+    for (uint32_t i = 1; i < Count; ++i)
+        if (!named[i])
+            glyphs[i].Cluster = glyphs[i - 1].Cluster;
+    Context()->DrawGlyphs(Font->Face(), Font->Height(), glyphs, Fill ? PaintGP(Fill) : SolidPaint(Color), Text);
 }
 
 void TQzCanvasGP::KeepPageText(plat::StringView Text, TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color)
@@ -273,7 +287,7 @@ void TQzCanvasGP::DrawRun(plat::StringView s, const plat::TRectF& R, TQzFont* Fo
     if (FPageTarget && text.find(QzPageCountPlaceholder) != plat::StringView::npos)
         KeepPageText(text, font, n, Fill, font->BrushColor);
     else
-        DrawGlyphs(font, n, Fill, font->BrushColor);
+        DrawGlyphs(font, text, n, Fill, font->BrushColor);
     DrawTextDecoration(R, font, TextStyle);
 }
 

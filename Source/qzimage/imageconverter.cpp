@@ -21,7 +21,11 @@
 #include "qzgif/gifextensions.h"
 #include "qzgif/gifframe.h"
 #include "qzgif/gifimage.h"
+#include "qzimage/emfwriter.h"
+#include "qzsvg/svgunit.h"
 #include "qzimage/metafiles.h"
+#include "qzcanvasGDIP/canvasgp.h"
+#include "qzcanvasGDIP/gpunit.h"
 #include "qzutils/faststring.h"
 
 namespace qz {
@@ -607,27 +611,26 @@ plat::String TQzImageConverter::HTMLtoSVG(
 
 TQzBytes TQzImageConverter::SVGtoEMF(plat::TObject*, const plat::String& SVG, int32_t& Width, int32_t& Height)
 {
-    QzCanvasDXEnsureStarted();
-    TQzDocument doc(CanvasClass, false);
+    // The markup is SVG whatever the program started: its tags must be known.
+    QzSVGEnsureStarted();
+    QzCanvasGPEnsureStarted();
+    TQzDocument doc(TQzCanvasClassType::Of<TQzCanvasGP>(), false);
     doc.SetSharedStyles(false);
     doc.DoubleBuffered = false;
     doc.Parse(SVG);
     doc.CalcSize(plat::TRect { 0, 0, Width, std::max(Height, 1) });
     if (Height < 1)
-        Height = int32_t(std::nearbyint(doc.ContentHeight));
+        Height = int32_t(std::clamp(std::nearbyint(double(doc.ContentHeight)), 0.0, 2147483647.0));
     if (Width <= 0 || Height <= 0)
         return {};
-    // No metafiles here: the picture goes onto a one-page PDF of its size
-    // (in points, 72 to the inch against the view's 96 pixels).
-    TQzBitmapDX bitmap(Width, Height, true);
-    doc.Draw(&bitmap, plat::TRect { 0, 0, Width, Height }, plat::TRect { 0, 0, Width, Height }, 0, 0, 0);
-    plat::TPdfDocument pdf(Width * 0.75, Height * 0.75);
+    // The canvas draws onto a recording that hands every shape to the
+    // metafile as it comes.
+    TEmfWriter emf(Width, Height);
     {
-        plat::TDrawContext dc(pdf);
-        dc.DrawBitmap(bitmap.Pixels(), { 0, 0, double(Width), double(Height) },
-            { 0, 0, Width * 0.75, Height * 0.75 });
+        plat::TDrawRecording target(Width, Height, emf);
+        doc.Draw(&target, plat::TRect { 0, 0, Width, Height }, plat::TRect { 0, 0, Width, Height }, 0, 0, 0);
     }
-    return ToBytes(pdf.Finish());
+    return ToBytes(emf.Finish());
 }
 
 } // namespace qz

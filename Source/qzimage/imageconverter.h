@@ -8,8 +8,8 @@
 // give for each source (see TGPPixelFormat): 24-bit blue-green-red for
 // colour JPEGs and RGB PNGs, 32-bit straight ARGB for PNGs with alpha and
 // for palette images (each index replaced by its palette entry), 8-bit for
-// grey JPEGs. Metafiles are read into SVG (see metafiles.h); none is
-// written: SVGtoEMF answers one-page PDF bytes.
+// grey JPEGs. Metafiles are read into SVG (see metafiles.h) and SVG is
+// written as an enhanced metafile of vectors (see emfwriter.h).
 
 #include <cstdint>
 #include <mutex>
@@ -82,8 +82,9 @@ public:
     plat::String WMZtoSVG(plat::TObject* Sender, const TQzBytes& PictData, int32_t Width, int32_t Height,
         const plat::String& AStyle) override;
     // The SVG markup laid out at Width (and Height, or its content height
-    // when Height < 1, handed back) as the bytes of a one-page PDF showing
-    // its picture.
+    // when Height < 1, handed back) as an enhanced metafile of Width x
+    // Height pixels: its shapes, text and images as records. Empty when a
+    // side is below 1.
     TQzBytes SVGtoEMF(plat::TObject* Sender, const plat::String& SVG, int32_t& Width, int32_t& Height) override;
     // "<style>" Style, the white-space rule and the SVG canvas's text
     // classes "</style><body>", then one "<div class=\"part\">" per page;

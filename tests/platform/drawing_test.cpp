@@ -419,6 +419,68 @@ TEST(DrawContext, PdfPagesHoldWhatIsDrawn)
 // runs once per process, so the test runs in a process of its own, started
 // afresh (not forked from this one, whose fonts may be set up already):
 // repeated or shuffled among the others it sees the same first set-up.
+// A log of what a sink is handed: one letter a call, and the matrix's
+// translation with each shape.
+struct TRecordedCalls : TDrawSink {
+    std::string Log;
+    void Save() override { Log += "S"; }
+    void Restore() override { Log += "R"; }
+    void ClipPath(const TDrawPath&, TFillRule, const TDrawMatrix& M) override { Log += "C" + At(M); }
+    void ResetClip() override { Log += "X"; }
+    void Fill(const TDrawPath&, const TDrawPaint&, TFillRule, const TDrawMatrix& M) override { Log += "F" + At(M); }
+    void Stroke(const TDrawPath&, const TDrawPaint&, const TStrokeStyle&, const TDrawMatrix& M) override
+    {
+        Log += "L" + At(M);
+    }
+    void PaintAll(const TDrawPaint&, const TDrawMatrix&) override { Log += "P"; }
+    void DrawBitmap(const TBitmap32&, const TDrawRect&, const TDrawRect&, double, const TDrawMatrix& M) override
+    {
+        Log += "B" + At(M);
+    }
+    void DrawGlyphs(const TFontHandle&, double, std::span<const TGlyphPlacement>, const TDrawPaint&, StringView Text,
+        const TDrawMatrix&) override
+    {
+        Log += "G" + StringToUTF8(Text);
+    }
+    static std::string At(const TDrawMatrix& M) { return "(" + std::to_string(int(M.X0)) + ")"; }
+};
+
+TEST(DrawContext, ASinkIsHandedEveryShapeWithItsMatrixAndPairedSaves)
+{
+    TRecordedCalls sink;
+    TDrawRecording rec(50, 50, sink);
+    TBitmap32 pixels(2, 2, kBlack);
+    {
+        TDrawContext dc(rec);
+        TDrawPath p;
+        p.Rectangle(0, 0, 10, 10);
+        dc.Save();
+        dc.SetMatrix(TDrawMatrix::Translation(5, 0));
+        dc.ClipRect({ 0, 0, 20, 20 });
+        // The state stays the context's to answer.
+        EXPECT_EQ(dc.ClipExtents(), (TDrawRect { 5, 0, 25, 20 }));
+        dc.Fill(p, TDrawPaint::Solid(kBlack));
+        dc.FillRect({ 0, 0, 3, 3 }, TDrawPaint::Solid(kBlack));
+        dc.PushGroup();
+        dc.Save(); // closed with the group
+        dc.Stroke(p, TDrawPaint::Solid(kBlack), {});
+        dc.PopGroup(0.5);
+        dc.PushGroup();
+        dc.Restore(); // drops the group and then the first save
+        dc.Restore(); // nothing left to restore
+        dc.DrawBitmap(pixels, { 0, 0, 2, 2 }, { 0, 0, 4, 4 });
+        dc.Clear(kWhite);
+        dc.ResetClip();
+    }
+    EXPECT_EQ(sink.Log, "SC(5)F(5)F(5)SSL(5)RRSRRB(0)PX");
+    // Nothing is kept to play back.
+    TBitmap32 b(10, 10, kWhite);
+    TDrawContext dc(b);
+    dc.DrawRecording(rec);
+    dc.Flush();
+    EXPECT_EQ(Ink(b, kWhite), TDrawRect {});
+}
+
 TEST(FontAliases, ASetUpBegunAheadAnswersAsOneDoneInPlace)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

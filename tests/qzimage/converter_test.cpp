@@ -368,17 +368,6 @@ TEST(ImageConverter, HTMLtoSVGIsPaged)
     EXPECT_EQ(conv.HTMLtoSVG(html, u"", 300, 200, false), u"");
 }
 
-TEST(ImageConverter, SVGtoEMFGivesAPDFPage)
-{
-    RegisterBoxFont();
-    TQzImageConverter conv;
-    int32_t w = 200, h = 0;
-    const TQzBytes pdf = conv.SVGtoEMF(nullptr,
-        u"<html><body style=\"margin:0\"><div style=\"height:120px;background:#00f\"></div></body></html>", w, h);
-    EXPECT_EQ(h, 120);
-    EXPECT_EQ(Text(pdf).rfind("%PDF-", 0), 0u);
-}
-
 TEST(ImageConverter, RegisteredAtStartUp)
 {
     QzImageEnsureStarted();

@@ -486,6 +486,7 @@ std::string TPdfDocument::Finish()
 
 struct TDrawRecording::TImpl {
     cairo_surface_t* Surface = nullptr;
+    TDrawSink* Sink = nullptr;
 };
 
 TDrawRecording::TDrawRecording(double Width, double Height)
@@ -496,6 +497,12 @@ TDrawRecording::TDrawRecording(double Width, double Height)
     const cairo_rectangle_t extents { 0, 0, FWidth, FHeight };
     FImpl->Surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
     CheckStatus(cairo_surface_status(FImpl->Surface));
+}
+
+TDrawRecording::TDrawRecording(double Width, double Height, TDrawSink& Sink)
+    : TDrawRecording(Width, Height)
+{
+    FImpl->Sink = &Sink;
 }
 
 TDrawRecording::~TDrawRecording()
@@ -510,6 +517,9 @@ struct TDrawContext::TImpl {
     cairo_t* Cr = nullptr;
     cairo_font_options_t* Glyphs = nullptr;
     std::vector<bool> GroupMarks; // per save level: true when PushGroup made it
+    // Set: shapes go there and cairo keeps only the state (matrix, clip),
+    // which the canvases still ask for.
+    TDrawSink* Sink = nullptr;
 };
 
 namespace {
@@ -551,11 +561,14 @@ TDrawContext::TDrawContext(TDrawRecording& Recording)
     : FImpl(std::make_unique<TImpl>())
 {
     FImpl->Surface = cairo_surface_reference(Recording.Impl().Surface);
+    FImpl->Sink = Recording.Impl().Sink;
     InitContext(*FImpl);
 }
 
 void TDrawContext::DrawRecording(const TDrawRecording& Recording, double Opacity)
 {
+    if (FImpl->Sink)
+        return;
     cairo_t* cr = FImpl->Cr;
     cairo_save(cr);
     cairo_set_source_surface(cr, Recording.Impl().Surface, 0, 0);
@@ -578,6 +591,8 @@ void TDrawContext::Save()
     cairo_save(FImpl->Cr);
     FImpl->GroupMarks.push_back(false);
     ++FDepth;
+    if (FImpl->Sink)
+        FImpl->Sink->Save();
 }
 
 void TDrawContext::Restore()
@@ -589,12 +604,16 @@ void TDrawContext::Restore()
         cairo_pattern_destroy(cairo_pop_group(FImpl->Cr));
         FImpl->GroupMarks.pop_back();
         --FDepth;
+        if (FImpl->Sink)
+            FImpl->Sink->Restore();
     }
     if (FDepth == 0)
         return;
     cairo_restore(FImpl->Cr);
     FImpl->GroupMarks.pop_back();
     --FDepth;
+    if (FImpl->Sink)
+        FImpl->Sink->Restore();
 }
 
 void TDrawContext::PushGroup()
@@ -602,6 +621,8 @@ void TDrawContext::PushGroup()
     cairo_push_group(FImpl->Cr);
     FImpl->GroupMarks.push_back(true);
     ++FDepth;
+    if (FImpl->Sink)
+        FImpl->Sink->Save();
 }
 
 void TDrawContext::PopGroup(double Opacity)
@@ -611,10 +632,19 @@ void TDrawContext::PopGroup(double Opacity)
         cairo_restore(FImpl->Cr);
         FImpl->GroupMarks.pop_back();
         --FDepth;
+        if (FImpl->Sink)
+            FImpl->Sink->Restore();
     }
     if (FImpl->GroupMarks.empty())
         return;
     cairo_t* cr = FImpl->Cr;
+    if (FImpl->Sink) {
+        cairo_pattern_destroy(cairo_pop_group(cr));
+        FImpl->GroupMarks.pop_back();
+        --FDepth;
+        FImpl->Sink->Restore();
+        return;
+    }
     cairo_pop_group_to_source(cr);
     FImpl->GroupMarks.pop_back();
     --FDepth;
@@ -668,6 +698,12 @@ void TDrawContext::ClipRect(const TDrawRect& R)
     else
         cairo_rectangle(cr, R.Left, R.Top, R.Width(), R.Height());
     cairo_clip(cr);
+    if (FImpl->Sink) {
+        TDrawPath p;
+        if (!R.IsEmpty())
+            p.Rectangle(R.Left, R.Top, R.Width(), R.Height());
+        FImpl->Sink->ClipPath(p, TFillRule::Winding, Matrix());
+    }
 }
 
 void TDrawContext::ClipPath(const TDrawPath& Path, TFillRule Rule)
@@ -676,11 +712,15 @@ void TDrawContext::ClipPath(const TDrawPath& Path, TFillRule Rule)
     AddPath(cr, Path);
     cairo_set_fill_rule(cr, Rule == TFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr);
+    if (FImpl->Sink)
+        FImpl->Sink->ClipPath(Path, Rule, Matrix());
 }
 
 void TDrawContext::ResetClip()
 {
     cairo_reset_clip(FImpl->Cr);
+    if (FImpl->Sink)
+        FImpl->Sink->ResetClip();
 }
 
 TDrawRect TDrawContext::ClipExtents() const
@@ -698,6 +738,10 @@ void TDrawContext::Fill(const TDrawPath& Path, const TDrawPaint& Paint, TFillRul
 {
     if (Path.Empty())
         return;
+    if (FImpl->Sink) {
+        FImpl->Sink->Fill(Path, Paint, Rule, Matrix());
+        return;
+    }
     cairo_t* cr = FImpl->Cr;
     AddPath(cr, Path);
     cairo_set_fill_rule(cr, Rule == TFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -721,7 +765,7 @@ void TDrawContext::FillRect(const TDrawRect& R, const TDrawPaint& Paint)
 {
     if (R.IsEmpty())
         return;
-    if (Paint.Kind() == TDrawPaint::TKind::Bitmap && Paint.Opacity < 1) {
+    if ((Paint.Kind() == TDrawPaint::TKind::Bitmap && Paint.Opacity < 1) || FImpl->Sink) {
         TDrawPath p;
         p.Rectangle(R.Left, R.Top, R.Width(), R.Height());
         Fill(p, Paint);
@@ -746,6 +790,10 @@ void TDrawContext::Stroke(const TDrawPath& Path, const TDrawPaint& Paint, const 
 {
     if (Path.Empty() || !(Style.Width > 0))
         return;
+    if (FImpl->Sink) {
+        FImpl->Sink->Stroke(Path, Paint, Style, Matrix());
+        return;
+    }
     cairo_t* cr = FImpl->Cr;
     const bool viaGroup = Paint.Kind() == TDrawPaint::TKind::Bitmap && Paint.Opacity < 1;
     if (viaGroup)
@@ -764,6 +812,10 @@ void TDrawContext::Stroke(const TDrawPath& Path, const TDrawPaint& Paint, const 
 
 void TDrawContext::PaintAll(const TDrawPaint& Paint)
 {
+    if (FImpl->Sink) {
+        FImpl->Sink->PaintAll(Paint, Matrix());
+        return;
+    }
     cairo_t* cr = FImpl->Cr;
     cairo_pattern_t* pat = MakePattern(Paint, 1);
     cairo_set_source(cr, pat);
@@ -773,6 +825,10 @@ void TDrawContext::PaintAll(const TDrawPaint& Paint)
 
 void TDrawContext::Clear(uint32_t Color)
 {
+    if (FImpl->Sink) {
+        FImpl->Sink->PaintAll(TDrawPaint::Solid(Color), {});
+        return;
+    }
     cairo_t* cr = FImpl->Cr;
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -794,6 +850,10 @@ void TDrawContext::DrawBitmap(
     const int b = std::clamp(int(std::ceil(Src.Bottom)), 0, Source.Height());
     if (r <= l || b <= t)
         return;
+    if (FImpl->Sink) {
+        FImpl->Sink->DrawBitmap(Source, Src, Dest, std::min(1.0, Opacity), Matrix());
+        return;
+    }
     cairo_t* cr = FImpl->Cr;
     cairo_surface_t* whole = SourceSurface(Source);
     cairo_surface_t* part = (l == 0 && t == 0 && r == Source.Width() && b == Source.Height())
@@ -869,6 +929,10 @@ void TDrawContext::DrawGlyphs(const TFontHandle& Face, double EmPixels, std::spa
 {
     if (!Face || Glyphs.empty() || !(EmPixels > 0))
         return;
+    if (FImpl->Sink) {
+        FImpl->Sink->DrawGlyphs(Face, EmPixels, Glyphs, Paint, Text, Matrix());
+        return;
+    }
     cairo_t* cr = FImpl->Cr;
     cairo_set_font_face(cr, CairoFontFace(*Face));
     cairo_set_font_size(cr, EmPixels);

@@ -203,12 +203,41 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
+// Drawing handed call by call to a writer of another vector format (a
+// metafile), each shape with the matrix in force when it was drawn.
+// Save and Restore pair as the context's do (a group counts as a save: a
+// sink cannot composite layers, it draws their contents in place).
+class TDrawSink {
+public:
+    virtual ~TDrawSink() = default;
+    virtual void Save() = 0;
+    virtual void Restore() = 0;
+    // The clip narrowed by the path (user space of M).
+    virtual void ClipPath(const TDrawPath& Path, TFillRule Rule, const TDrawMatrix& M) = 0;
+    virtual void ResetClip() = 0;
+    virtual void Fill(const TDrawPath& Path, const TDrawPaint& Paint, TFillRule Rule, const TDrawMatrix& M) = 0;
+    virtual void Stroke(const TDrawPath& Path, const TDrawPaint& Paint, const TStrokeStyle& Style, const TDrawMatrix& M)
+        = 0;
+    // The paint over the whole clip; a Clear comes as its colour's solid
+    // paint under the identity.
+    virtual void PaintAll(const TDrawPaint& Paint, const TDrawMatrix& M) = 0;
+    virtual void DrawBitmap(
+        const TBitmap32& Source, const TDrawRect& Src, const TDrawRect& Dest, double Opacity, const TDrawMatrix& M)
+        = 0;
+    virtual void DrawGlyphs(const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs,
+        const TDrawPaint& Paint, StringView Text, const TDrawMatrix& M)
+        = 0;
+};
+
 // A recording of drawing operations over a W x H area, kept as vectors,
 // glyphs and bitmaps and played back later onto any context: the
 // platform's metafile. What is drawn outside the area is dropped.
 class TDrawRecording : public TObject {
 public:
     TDrawRecording(double Width, double Height);
+    // A recording that keeps nothing: contexts made on it pass what they
+    // draw to the sink, which must outlive them. Played back, it is empty.
+    TDrawRecording(double Width, double Height, TDrawSink& Sink);
     ~TDrawRecording() override;
     TDrawRecording(const TDrawRecording&) = delete;
     TDrawRecording& operator=(const TDrawRecording&) = delete;
