@@ -347,6 +347,10 @@ void THtmlEditor::CopySelectiontoClipboard()
     TElement* e = fCurrent;
     if (!e || e->IsText())
         return;
+    // A picture goes as its own bytes, which any program that shows
+    // pictures takes; one of another type (SVG) goes as markup.
+    if (e->Tag() == u"img" && TQzClipboard::SetImage(FHost.Clipboard(), e->ShownImage()))
+        return;
     const bool blockLike = e->BaseStyle()
         && (e->BaseStyle()->Display() == dsBlock || e->BaseStyle()->Display() == dsTable
             || e->BaseStyle()->Display() == dsTableRow || e->BaseStyle()->Display() == dsTableRowGroup

@@ -1,6 +1,7 @@
 #include "changetest.h"
 #include "qzimage/imageunit.h"
 #include "qzplatform/clipboard.h"
+#include "qzutils/base64.h"
 #include "qz_test_data.h"
 
 #include <fstream>
@@ -337,6 +338,14 @@ TEST(EditorClipboard, CopyWithoutASelection)
     f.Key(u'C', { ssCtrl });
     EXPECT_NE(Board(f, clipformat::HTML).find("<table>"), std::string::npos);
     EXPECT_NE(Board(f, clipformat::UTF8).find("cell"), std::string::npos);
+    // The caret on a picture copies the picture's own bytes.
+    f.Show(u"<p>x<img src=\"data:image/png;base64," + FastBase64Encode(Bytes(Png)) + u"\">y</p>");
+    TElement* img = f.Text(u"x")->NextElement();
+    ASSERT_TRUE(img && img->Tag() == u"img");
+    f.Ed->SetCurrent(img);
+    f.Key(u'C', { ssCtrl });
+    EXPECT_EQ(Board(f, clipformat::PNG), Png);
+    EXPECT_FALSE(f.Host.Clipboard().HasFormat(clipformat::HTML));
 }
 
 } // namespace qz::test
