@@ -14,6 +14,7 @@
 #include "qzcanvas/export/docconverter.h"
 #include "qzutils/base64.h"
 #include "qzutils/urlutils.h"
+#include "platform/core/debuglog.h"
 #include "platform/text/ustring.h"
 
 namespace qz {
@@ -52,14 +53,11 @@ plat::String PastedStyleText(const plat::String& HTML, bool Clean)
     return css;
 }
 
-// Picture bytes as a data address of their own type; a type no page shows
-// is named a bitmap.
+// Picture bytes of a sniffed raster type as a data address of that type
+// (the only data addresses the cleaning lets through).
 plat::String DataAddressOf(const std::vector<uint8_t>& Bytes)
 {
-    plat::String type = editdetail::ImageMediaType(Bytes);
-    if (type.empty())
-        type = u"image/bitmap";
-    return u"data:" + type + u";base64," + FastBase64Encode(Bytes);
+    return u"data:" + plat::String(editdetail::ImageMediaType(Bytes)) + u";base64," + FastBase64Encode(Bytes);
 }
 
 bool IsBlankLine(plat::StringView Line)
@@ -387,8 +385,16 @@ bool THtmlEditor::PasteImageFromClipboard()
             return true;
         if (OnPrepareClipboardImage)
             OnPrepareClipboardImage(*this, bytes);
-        if (!bytes.empty())
-            AddHTMLAtCursor(u"<img src=\"" + DataAddressOf(bytes) + u"\">");
+        if (bytes.empty())
+            return true;
+        // The event may hand back bytes of a type no data address here
+        // carries: the cleaning would strip such a picture to an empty
+        // box, so it is left out, and whoever watches is told why.
+        if (editdetail::ImageMediaType(bytes)[0] == 0) {
+            plat::DebugOutput(u"THtmlEditor: the pasted picture is left out: its bytes are of no known image type");
+            return true;
+        }
+        AddHTMLAtCursor(u"<img src=\"" + DataAddressOf(bytes) + u"\">");
         return true;
     }
     return false;

@@ -1,4 +1,5 @@
 #include "changetest.h"
+#include "platform/core/debuglog.h"
 #include "qzimage/imageunit.h"
 #include "qzplatform/clipboard.h"
 #include "qzutils/base64.h"
@@ -205,6 +206,16 @@ TEST(EditorClipboard, PrepareEventsAndMetafiles)
         f.Ed->OnPrepareClipboardImage = [](THtmlEditor&, std::vector<uint8_t>& Bytes) { Bytes.clear(); };
         f.Key(u'V', { ssCtrl });
         EXPECT_EQ(U8(f.Html()), U8(before));
+        // Bytes of no image type would make an address the cleaning
+        // empties: the picture stays out, and the log says why.
+        {
+            plat::TLogCapture log;
+            f.Ed->OnPrepareClipboardImage = [](THtmlEditor&, std::vector<uint8_t>& B) { B = Bytes("junk"); };
+            f.Key(u'V', { ssCtrl });
+            EXPECT_EQ(U8(f.Html()), U8(before));
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_NE(log.Lines()[0].find(u"no known image type"), plat::String::npos);
+        }
         f.Ed->OnPrepareClipboardText = [](plat::String& Html) { Html = u"<b>" + Html + u"</b>"; };
         f.Host.Clipboard().SetFormats({ { clipformat::HTML, Bytes("<i>y</i>") } });
         f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
