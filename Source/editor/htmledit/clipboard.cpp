@@ -308,11 +308,12 @@ void THtmlEditor::EmbedPastedStyles(const plat::String& CSS)
     }
     FDoc->ParseStyles(css);
     FDoc->RecalcStyles();
+    fSheetEmbedded = true;
     SetModified(true);
     Refresh(true);
 }
 
-TElement* THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
+bool THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
 {
     // Embedded sheets change the head and restyle the page: the step then
     // holds the whole document, and the insertion records no second one.
@@ -328,8 +329,10 @@ TElement* THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
         History->PushWholePage(eopOther);
         DisableHistory = true;
     }
+    fSheetEmbedded = false;
     const plat::String html = PrepareClipboardHTML(ClipboardHTML);
-    return html.empty() ? nullptr : AddHTMLAtCursor(html);
+    const bool inserted = !html.empty() && AddHTMLAtCursor(html);
+    return inserted || fSheetEmbedded;
 }
 
 void THtmlEditor::CopySelectiontoClipboard()

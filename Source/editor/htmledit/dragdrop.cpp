@@ -259,7 +259,7 @@ bool THtmlEditor::DropHTML(int X, int Y, const plat::String& HTML)
     // As pasted markup: the fragment only, its images against its page,
     // cleaned where it lands, and one step with the sheets it brings into
     // the page's head.
-    return PasteOutsideHTML(HTML) != nullptr;
+    return PasteOutsideHTML(HTML);
 }
 
 bool THtmlEditor::DropFiles(const std::vector<plat::String>& Files, plat::TPoint Point)

@@ -115,6 +115,23 @@ TEST(EditorDrop, DroppedMarkupWithASheetIsOneStep)
     EXPECT_TRUE(red());
 }
 
+// A drop that brings a sheet and no content still changed the page: the
+// source hears it was taken, and one undo takes the sheet back.
+TEST(EditorDrop, ASheetAloneIsATakenDrop)
+{
+    TEditorFixture f;
+    f.Ed->HTML().SetText(u"<html><head><title>t</title></head><body><p>alpha beta</p></body></html>");
+    f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoEmbedPastedStyles));
+    f.Show({});
+    const plat::String before = f.Html();
+    const plat::TPoint p = PointAt(f, f.Text(u"alpha"), 3);
+    EXPECT_TRUE(f.Win().InjectDrop(p.X, p.Y,
+        { { "text/html", Bytes("<style>p { color: #ff0000 }</style><!--StartFragment--><!--EndFragment-->") } }));
+    EXPECT_NE(f.Html().find(u"<style>p { color: #ff0000 }</style>"), plat::String::npos);
+    f.Ed->Undo();
+    EXPECT_EQ(plat::StringToUTF8(f.Html()), plat::StringToUTF8(before));
+}
+
 TEST(EditorDrop, ReadOnlyEditorsAndOtherTypesTakeNoDrop)
 {
     TEditorFixture f;
