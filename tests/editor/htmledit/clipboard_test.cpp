@@ -263,6 +263,13 @@ TEST(EditorClipboard, PastedSheetsAreCleanedAsPastedMarkupIs)
         { u"a { color: red; & b { position: fixed } } i { color: blue }", u"i { color: blue }" },
         { u"@media screen { p { color: red }", u"@media screen { p { color: red } }" },
         { u"p { color: red } </p><p>", u"p { color: red }" },
+        // Escapes stay as they were written; what they spell is judged.
+        { u"q::before { content: \"\\201C\" } q::after { content: '\\'' }",
+            u"q::before { content: \"\\201C\" }\r\nq::after { content: '\\'' }" },
+        { u"p { background: u\\72 l(x.png); posi\\74ion: fixed; color: red }", u"p { color: red }" },
+        // An escaped quotation mark ends no string, so nothing after it
+        // stands outside the declaration.
+        { u"q::after { content: \"a\\\"; position: fixed\" }", u"q::after { content: \"a\\\"; position: fixed\" }" },
     };
     for (const TRow& r : rows)
         EXPECT_EQ(U8(CleanOutsideStyleSheet(r.In)), U8(r.Out)) << U8(r.In);
