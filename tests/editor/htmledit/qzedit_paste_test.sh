@@ -6,7 +6,8 @@
 #   chromium  Chromium's copy of a section of a local page (its text/html
 #             and its source address, as Chromium offered them): the text,
 #             the bold runs, the pictures resolved against that page;
-#   rtf       a word processor's RTF under text/rtf: its text and bold;
+#   rtf       a word processor's RTF under text/rtf: its text and bold,
+#             its paragraphs after the one the caret was in, not inside it;
 #   png       a picture under image/png: embedded as its own bytes.
 set -u
 qzedit=$1 clipsource=$2 data=$3 case=$4 shot=${5:-}
@@ -30,7 +31,7 @@ chromium)
 rtf)
     xclip -i -selection clipboard -t text/rtf < "$data/rtf/cases/prose.rtf"
     check() {
-        has "The quick brown fox jumps over the lazy dog." && has '<span style="font-weight:bold">bold words</span>' \
+        has "<p>start</p>" && has "The quick brown fox jumps over the lazy dog." && has '<span style="font-weight:bold">bold words</span>' \
             && has '<span style="font-style:italic">italic ones</span>' && has "text-align:center\">A centred line."
     } ;;
 png)
