@@ -171,19 +171,22 @@ TQzBytes TQzClipboard::GetBitmap()
     return DIBtoBMP(bytes);
 }
 
-void TQzClipboard::SetImage(TQzImage* AImage)
+bool TQzClipboard::SetImage(TQzImage* AImage) { return SetImage(Board(), AImage); }
+
+bool TQzClipboard::SetImage(plat::IHostClipboard& B, TQzImage* AImage)
 {
     if (!AImage || !AImage->Loaded() || !AImage->GetStream())
-        return;
+        return false;
     const char* mime = nullptr;
     switch (AImage->Format) {
     case TQzImageFormat::ifBMP: mime = clipformat::BMP; break;
     case TQzImageFormat::ifJPEG: mime = clipformat::JPEG; break;
     case TQzImageFormat::ifPNG: mime = clipformat::PNG; break;
     case TQzImageFormat::ifGIF: mime = clipformat::GIF; break;
-    default: return;
+    default: return false;
     }
-    Board().SetFormats({ { mime, AImage->AsBytes() } });
+    B.SetFormats({ { mime, AImage->AsBytes() } });
+    return true;
 }
 
 bool TQzClipboard::HasEMF() { return HasAny({ clipformat::EMF, clipformat::XEMF }); }

@@ -68,8 +68,10 @@ public:
     // The bitmap as a BMP file; empty when absent.
     static TQzBytes GetBitmap();
     // Puts one loaded image with a source stream under its own format
-    // (BMP, JPEG, PNG, GIF); other formats put nothing.
-    static void SetImage(TQzImage* AImage);
+    // (BMP, JPEG, PNG, GIF); other formats put nothing. True when it put it.
+    static bool SetImage(TQzImage* AImage);
+    // The same on a given host's clipboard.
+    static bool SetImage(plat::IHostClipboard& Board, TQzImage* AImage);
     static bool HasEMF();
     // The metafile's bytes; empty when absent.
     static TQzBytes GetEMF();

@@ -53,14 +53,11 @@ plat::String PastedStyleText(const plat::String& HTML, bool Clean)
     return css;
 }
 
-// Picture bytes as a data address of their own type; a type no page shows
-// is named a bitmap.
+// Picture bytes of a sniffed raster type as a data address of that type
+// (the only data addresses the cleaning lets through).
 plat::String DataAddressOf(const std::vector<uint8_t>& Bytes)
 {
-    plat::String type = editdetail::ImageMediaType(Bytes);
-    if (type.empty())
-        type = u"image/bitmap";
-    return u"data:" + type + u";base64," + FastBase64Encode(Bytes);
+    return u"data:" + plat::String(editdetail::ImageMediaType(Bytes)) + u";base64," + FastBase64Encode(Bytes);
 }
 
 bool IsBlankLine(plat::StringView Line)
@@ -348,11 +345,12 @@ void THtmlEditor::EmbedPastedStyles(const plat::String& CSS)
     }
     FDoc->ParseStyles(css);
     FDoc->RecalcStyles();
+    fSheetEmbedded = true;
     SetModified(true);
     Refresh(true);
 }
 
-TElement* THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
+bool THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
 {
     // Embedded sheets change the head and restyle the page: the step then
     // holds the whole document, and the insertion records no second one.
@@ -368,8 +366,10 @@ TElement* THtmlEditor::PasteOutsideHTML(const plat::String& ClipboardHTML)
         History->PushWholePage(eopOther);
         DisableHistory = true;
     }
+    fSheetEmbedded = false;
     const plat::String html = PrepareClipboardHTML(ClipboardHTML);
-    return html.empty() ? nullptr : AddHTMLAtCursor(html);
+    const bool inserted = !html.empty() && AddHTMLAtCursor(html);
+    return inserted || fSheetEmbedded;
 }
 
 void THtmlEditor::CopySelectiontoClipboard()
@@ -384,6 +384,10 @@ void THtmlEditor::CopySelectiontoClipboard()
     // a caret in plain text copies nothing.
     TElement* e = fCurrent;
     if (!e || e->IsText())
+        return;
+    // A picture goes as its own bytes, which any program that shows
+    // pictures takes; one of another type (SVG) goes as markup.
+    if (e->Tag() == u"img" && TQzClipboard::SetImage(FHost.Clipboard(), e->ShownImage()))
         return;
     const bool blockLike = e->BaseStyle()
         && (e->BaseStyle()->Display() == dsBlock || e->BaseStyle()->Display() == dsTable
@@ -421,8 +425,16 @@ bool THtmlEditor::PasteImageFromClipboard()
             return true;
         if (OnPrepareClipboardImage)
             OnPrepareClipboardImage(*this, bytes);
-        if (!bytes.empty())
-            AddHTMLAtCursor(u"<img src=\"" + DataAddressOf(bytes) + u"\">");
+        if (bytes.empty())
+            return true;
+        // The event may hand back bytes of a type no data address here
+        // carries: the cleaning would strip such a picture to an empty
+        // box, so it is left out, and whoever watches is told why.
+        if (editdetail::ImageMediaType(bytes)[0] == 0) {
+            plat::DebugOutput(u"THtmlEditor: the pasted picture is left out: its bytes are of no known image type");
+            return true;
+        }
+        AddHTMLAtCursor(u"<img src=\"" + DataAddressOf(bytes) + u"\">");
         return true;
     }
     return false;

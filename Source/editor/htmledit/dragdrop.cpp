@@ -10,6 +10,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
+#include "platform/core/debuglog.h"
 #include "platform/text/ustring.h"
 #include "qzutils/urlutils.h"
 
@@ -259,7 +260,7 @@ bool THtmlEditor::DropHTML(int X, int Y, const plat::String& HTML)
     // As pasted markup: the fragment only, its images against its page,
     // cleaned where it lands, and one step with the sheets it brings into
     // the page's head.
-    return PasteOutsideHTML(HTML) != nullptr;
+    return PasteOutsideHTML(HTML);
 }
 
 bool THtmlEditor::DropFiles(const std::vector<plat::String>& Files, plat::TPoint Point)
@@ -282,6 +283,30 @@ bool THtmlEditor::DropFiles(const std::vector<plat::String>& Files, plat::TPoint
             if (bytes.back().empty())
                 throw EHtmlEditorException(u"DropFiles: cannot read the image file \"" + f + u"\"");
         }
+    if (embed) {
+        // The application sees each picture as it sees a pasted one; a
+        // handler that takes one over takes the rest of the drop with it.
+        std::vector<TQzBytes> shown;
+        for (TQzBytes& b : bytes) {
+            if (OnPrepareClipboardImage)
+                OnPrepareClipboardImage(*this, b);
+            bool handled = false;
+            if (OnPrepareClipboardImageEx)
+                OnPrepareClipboardImageEx(*this, b, handled);
+            if (handled)
+                break;
+            // A data address of no image type shows nothing (a metafile's
+            // bytes, or what the event made of a picture).
+            if (editdetail::ImageMediaType(b)[0] == 0) {
+                plat::DebugOutput(u"THtmlEditor: a dropped picture is left out: its bytes are of no known image type");
+                continue;
+            }
+            shown.push_back(std::move(b));
+        }
+        bytes = std::move(shown);
+        if (bytes.empty())
+            return false;
+    }
     SetCarettoPoint(Point.X, Point.Y);
     if (!fCurrent || !CanEditElement(fCurrent) || !fCurrent->Parent() || !CanInsertTag(fCurrent->Parent(), u"img"))
         return false;
@@ -299,7 +324,7 @@ bool THtmlEditor::DropFiles(const std::vector<plat::String>& Files, plat::TPoint
             bool Was;
             ~TRestore() { Flag = Was; }
         } restore { DisableHistory, was };
-        for (size_t i = 0; i < images.size(); ++i) {
+        for (size_t i = 0; i < (embed ? bytes.size() : images.size()); ++i) {
             TElement* img = embed ? AddImageAtCursor(bytes[i], {}, ImageFormatOf(bytes[i]), {})
                                   : AddImageAtCursor(FileURL(images[i]), 0, 0, align);
             // The next file goes after this one, as the files were listed.

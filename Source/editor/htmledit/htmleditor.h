@@ -612,10 +612,13 @@ protected:
 private:
     friend class TQzEditorStateStack;
     // Clipboard or dropped HTML prepared and inserted as one undo step, the
-    // style sheets it embeds in the page included.
-    TElement* PasteOutsideHTML(const plat::String& ClipboardHTML);
+    // style sheets it embeds in the page included; true when the page
+    // changed (a sheet alone changes it too).
+    bool PasteOutsideHTML(const plat::String& ClipboardHTML);
     // The style sheets of pasted HTML into the page's first style element.
     void EmbedPastedStyles(const plat::String& CSS);
+    // Set when EmbedPastedStyles put a sheet into the page.
+    bool fSheetEmbedded = false;
     bool fSpellChecking = false;
     uint32_t fBlockHighlightColor = 0x508080A0;
     TQzTemplateMode fTemplateMode = qtmName;

@@ -96,7 +96,7 @@ bool InertAddresses(StringView Name, StringView Value)
 // places its box outside the flow of the editing area.
 bool EscapingDeclaration(const String& Name, const String& Value)
 {
-    for (StringView bad : { u"url(", u"expression(", u"javascript:", u"vbscript:", u"@import", u"\\", u"/*", u"image(",
+    for (StringView bad : { u"url(", u"expression(", u"javascript:", u"vbscript:", u"@import", u"/*", u"image(",
              u"image-set(", u"element(" })
         if (Value.find(bad) != String::npos || Name.find(bad) != String::npos)
             return true;
@@ -105,8 +105,51 @@ bool EscapingDeclaration(const String& Name, const String& Value)
     return Name == u"position" && Value != u"static" && Value != u"relative";
 }
 
+// The text as CSS reads it, its escapes ("\75 rl(", "\201C") written out:
+// what a declaration does is judged from that, so that an escape neither
+// hides a loading function nor costs a quotation mark its declaration.
+String UnescapedCSS(StringView S)
+{
+    auto hex = [](char16_t C) { return (C >= u'0' && C <= u'9') || ((C | 0x20) >= u'a' && (C | 0x20) <= u'f'); };
+    String r;
+    r.reserve(S.size());
+    for (size_t i = 0; i < S.size(); ++i) {
+        if (S[i] != u'\\' || i + 1 >= S.size()) {
+            r += S[i];
+            continue;
+        }
+        ++i;
+        uint32_t code = 0;
+        size_t digits = 0;
+        while (digits < 6 && i < S.size() && hex(S[i])) {
+            code = code * 16 + uint32_t(S[i] <= u'9' ? S[i] - u'0' : (S[i] | 0x20) - u'a' + 10);
+            ++i;
+            ++digits;
+        }
+        if (digits == 0) {
+            // An escaped line break continues a string; anything else
+            // stands for itself.
+            if (S[i] != u'\n' && S[i] != u'\r' && S[i] != u'\f')
+                r += S[i];
+            continue;
+        }
+        if (i < S.size() && (S[i] == u' ' || S[i] == u'\t' || S[i] == u'\n'))
+            ++i;
+        --i;
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            code = 0xFFFD;
+        if (code >= 0x10000) {
+            r += char16_t(0xD800 + ((code - 0x10000) >> 10));
+            r += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else
+            r += char16_t(code);
+    }
+    return r;
+}
+
 // The style attribute's declarations less those that escape; empty when
-// none stays.
+// none stays. An escaped character (a quotation mark inside a string among
+// them) ends nothing, as in CSS.
 String CleanStyle(StringView Style)
 {
     std::vector<String> kept;
@@ -115,6 +158,10 @@ String CleanStyle(StringView Style)
     int depth = 0;
     for (size_t i = 0; i <= Style.size(); ++i) {
         const char16_t c = i < Style.size() ? Style[i] : u';';
+        if (c == u'\\' && i + 1 < Style.size()) {
+            ++i;
+            continue;
+        }
         if (quote) {
             if (c == quote)
                 quote = 0;
@@ -138,10 +185,10 @@ String CleanStyle(StringView Style)
         if (decl.empty() || colon == String::npos)
             continue;
         String name, value;
-        for (char16_t ch : plat::LowerCaseASCII(decl.substr(0, colon)))
+        for (char16_t ch : plat::LowerCaseASCII(UnescapedCSS(decl.substr(0, colon))))
             if (ch > u' ')
                 name += ch;
-        for (char16_t ch : plat::LowerCaseASCII(decl.substr(colon + 1)))
+        for (char16_t ch : plat::LowerCaseASCII(UnescapedCSS(decl.substr(colon + 1))))
             if (ch > u' ')
                 value += ch;
         if (quote || name.empty() || EscapingDeclaration(name, value))

@@ -259,6 +259,11 @@ bool THtmlAnalyzer::MustSplitBlock(const TQzNode* Current) const
             return true;
         if (tHeadingOrP && OneOf(tag, { u"ol", u"ul", u"dl", u"blockquote" }))
             return true;
+        // A paragraph or heading holds no block of any kind: one left
+        // inside it (a box of paragraphs, as an RTF conversion gives)
+        // would end the paragraph early wherever the page is read again.
+        if (tHeadingOrP && IsBlockTag(tag))
+            return true;
         if (IsBlockTag(tag)) {
             n = NextAfterSubtree(n, root);
             continue;

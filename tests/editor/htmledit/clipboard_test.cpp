@@ -1,6 +1,8 @@
 #include "changetest.h"
+#include "platform/core/debuglog.h"
 #include "qzimage/imageunit.h"
 #include "qzplatform/clipboard.h"
+#include "qzutils/base64.h"
 #include "qz_test_data.h"
 
 #include <fstream>
@@ -205,6 +207,16 @@ TEST(EditorClipboard, PrepareEventsAndMetafiles)
         f.Ed->OnPrepareClipboardImage = [](THtmlEditor&, std::vector<uint8_t>& Bytes) { Bytes.clear(); };
         f.Key(u'V', { ssCtrl });
         EXPECT_EQ(U8(f.Html()), U8(before));
+        // Bytes of no image type would make an address the cleaning
+        // empties: the picture stays out, and the log says why.
+        {
+            plat::TLogCapture log;
+            f.Ed->OnPrepareClipboardImage = [](THtmlEditor&, std::vector<uint8_t>& B) { B = Bytes("junk"); };
+            f.Key(u'V', { ssCtrl });
+            EXPECT_EQ(U8(f.Html()), U8(before));
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_NE(log.Lines()[0].find(u"no known image type"), plat::String::npos);
+        }
         f.Ed->OnPrepareClipboardText = [](plat::String& Html) { Html = u"<b>" + Html + u"</b>"; };
         f.Host.Clipboard().SetFormats({ { clipformat::HTML, Bytes("<i>y</i>") } });
         f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
@@ -252,6 +264,13 @@ TEST(EditorClipboard, PastedSheetsAreCleanedAsPastedMarkupIs)
         { u"a { color: red; & b { position: fixed } } i { color: blue }", u"i { color: blue }" },
         { u"@media screen { p { color: red }", u"@media screen { p { color: red } }" },
         { u"p { color: red } </p><p>", u"p { color: red }" },
+        // Escapes stay as they were written; what they spell is judged.
+        { u"q::before { content: \"\\201C\" } q::after { content: '\\'' }",
+            u"q::before { content: \"\\201C\" }\r\nq::after { content: '\\'' }" },
+        { u"p { background: u\\72 l(x.png); posi\\74ion: fixed; color: red }", u"p { color: red }" },
+        // An escaped quotation mark ends no string, so nothing after it
+        // stands outside the declaration.
+        { u"q::after { content: \"a\\\"; position: fixed\" }", u"q::after { content: \"a\\\"; position: fixed\" }" },
     };
     for (const TRow& r : rows)
         EXPECT_EQ(U8(CleanOutsideStyleSheet(r.In)), U8(r.Out)) << U8(r.In);
@@ -383,6 +402,14 @@ TEST(EditorClipboard, CopyWithoutASelection)
     f.Key(u'C', { ssCtrl });
     EXPECT_NE(Board(f, clipformat::HTML).find("<table>"), std::string::npos);
     EXPECT_NE(Board(f, clipformat::UTF8).find("cell"), std::string::npos);
+    // The caret on a picture copies the picture's own bytes.
+    f.Show(u"<p>x<img src=\"data:image/png;base64," + FastBase64Encode(Bytes(Png)) + u"\">y</p>");
+    TElement* img = f.Text(u"x")->NextElement();
+    ASSERT_TRUE(img && img->Tag() == u"img");
+    f.Ed->SetCurrent(img);
+    f.Key(u'C', { ssCtrl });
+    EXPECT_EQ(Board(f, clipformat::PNG), Png);
+    EXPECT_FALSE(f.Host.Clipboard().HasFormat(clipformat::HTML));
 }
 
 } // namespace qz::test

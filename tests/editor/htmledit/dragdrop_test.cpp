@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "editortest.h"
+#include "platform/core/debuglog.h"
 
 namespace qz::test {
 
@@ -115,6 +116,23 @@ TEST(EditorDrop, DroppedMarkupWithASheetIsOneStep)
     EXPECT_TRUE(red());
 }
 
+// A drop that brings a sheet and no content still changed the page: the
+// source hears it was taken, and one undo takes the sheet back.
+TEST(EditorDrop, ASheetAloneIsATakenDrop)
+{
+    TEditorFixture f;
+    f.Ed->HTML().SetText(u"<html><head><title>t</title></head><body><p>alpha beta</p></body></html>");
+    f.Ed->SetOptions(TQzEditorOptions(f.Ed->Options()).Include(eoEmbedPastedStyles));
+    f.Show({});
+    const plat::String before = f.Html();
+    const plat::TPoint p = PointAt(f, f.Text(u"alpha"), 3);
+    EXPECT_TRUE(f.Win().InjectDrop(p.X, p.Y,
+        { { "text/html", Bytes("<style>p { color: #ff0000 }</style><!--StartFragment--><!--EndFragment-->") } }));
+    EXPECT_NE(f.Html().find(u"<style>p { color: #ff0000 }</style>"), plat::String::npos);
+    f.Ed->Undo();
+    EXPECT_EQ(plat::StringToUTF8(f.Html()), plat::StringToUTF8(before));
+}
+
 TEST(EditorDrop, ReadOnlyEditorsAndOtherTypesTakeNoDrop)
 {
     TEditorFixture f;
@@ -209,6 +227,22 @@ TEST(EditorDrop, EmbeddedPicturesAreReadBeforeAnythingChanges)
     EXPECT_NE(after.find("al<img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg==\""), std::string::npos) << after;
     f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
+    // The picture events see the bytes first: a handler that takes the
+    // first file takes the drop; bytes made into no image type stay out,
+    // and the log says why; neither records a step.
+    const int steps = f.Ed->History->Count();
+    f.Ed->OnPrepareClipboardImageEx = [](THtmlEditor&, std::vector<uint8_t>&, bool& Handled) { Handled = true; };
+    EXPECT_FALSE(f.Ed->DropFiles({ file, file }, p));
+    f.Ed->OnPrepareClipboardImageEx = nullptr;
+    {
+        plat::TLogCapture log;
+        f.Ed->OnPrepareClipboardImage = [](THtmlEditor&, std::vector<uint8_t>& B) { B.assign(4, 'x'); };
+        EXPECT_FALSE(f.Ed->DropFiles({ file }, p));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find(u"no known image type"), plat::String::npos);
+    }
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), steps);
     std::filesystem::remove_all(dir);
 }
 

@@ -214,6 +214,10 @@ TEST(OutsideHtml, InsertingAtTheCaret)
             u"<h1>he</h1><p>x</p><p>y</p><h1>ad</h1>", u"y", 2 },
         { "into a cell a paragraph goes inline", u"<table><tr><td>cell</td></tr></table>", u"cell", 3,
             u"<p>a</p><p>b</p>", u"<table><tbody><tr><td>ce<p>a</p><p>b</p>ll</td></tr></tbody></table>", u"b", 2 },
+        { "a box of paragraphs splits the paragraph", u"<p>first</p>", u"first", 4,
+            u"<div class=\"part\"><p>a</p><p>b</p></div>", u"<p>fir</p><div class=\"part\"><p>a</p><p>b</p></div><p>st</p>", u"st", 1 },
+        { "a box of paragraphs at a paragraph's end follows it", u"<p>first</p>", u"first", 6,
+            u"<div class=\"part\"><p>a</p><p>b</p></div>", u"<p>first</p><div class=\"part\"><p>a</p><p>b</p></div>", u"first", 6 },
         { "a script in the fragment never arrives", u"<p>first</p>", u"first", 4,
             u"<i onmouseover=\"alert(1)\">i</i><script>alert(2)</script>", u"<p>fir<i>i</i>st</p>", u"i", 2 },
     };

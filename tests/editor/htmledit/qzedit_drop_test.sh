@@ -39,14 +39,16 @@ drag 47 18 'dropped <b>text</b>' '' '' "$shot"
 # Markup before the plain text offered with it, at the line's start; its
 # script does not come along.
 drag 9 18 'plain' '' '<i>it</i><script>alert(1)</script>'
-# A picture file, inside the middle three fifths of the width (no float),
-# at the line's end.
-drag 300 18 '' 'file:///pics/my%20pic.png' ''
+# A picture file of this machine whose name holds a space, as a file
+# manager offers it, inside the middle three fifths of the width (no
+# float), at the line's end.
+printf '\x89PNG\r\n\x1a\n' > "$dir/my pic.png"
+drag 300 18 '' "file://$dir/my%20pic.png" ''
 xdotool windowfocus --sync "$win" key ctrl+s
 sleep 0.8
 saved=$(cat "$dir/page.html")
 grep -q "dropped &lt;b&gt;text&lt;/b&gt;beta" <<< "$saved" || fail "text: $saved"
-grep -q "<i>it</i>" <<< "$saved" || fail "markup: $saved"
+grep -q "<p><i>it</i>alpha" <<< "$saved" || fail "markup: $saved"
 grep -q -e "script" -e "alert" -e "plain" <<< "$saved" && fail "markup not cleaned: $saved"
-grep -q '<img src="file:///pics/my%20pic.png"' <<< "$saved" || fail "picture: $saved"
+grep -qF "beta<img src=\"file://$dir/my%20pic.png\"" <<< "$saved" || fail "picture: $saved"
 echo OK

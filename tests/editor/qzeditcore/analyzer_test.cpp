@@ -106,7 +106,10 @@ TEST(HtmlAnalyzer, MustSplitBlock)
         { inLi, u"<p>x</p>", true },
         { inH2, u"<blockquote>q</blockquote>", true },
         { inP, u"<b>x</b>", false },
-        { inP, u"text <div>x<p>inner</p></div>", false }, // a block's inside is not entered
+        // A paragraph holds no block, a box of paragraphs included; an item
+        // does, and the box's inside is not entered.
+        { inP, u"text <div>x<p>inner</p></div>", true },
+        { inLi, u"<div>x<p>inner</p></div>", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(THtmlAnalyzer(c.Fragment).MustSplitBlock(c.Caret), c.Split) << plat::StringToUTF8(c.Fragment);
