@@ -577,8 +577,10 @@ public:
     // away, First's own content changed. Only that run is laid out again,
     // and what follows it moves (a page's body, whose whole layout is the
     // page's); where that cannot give a whole layout's boxes, the block is
-    // laid out whole.
-    bool BeginSubtreeEdit(TElement* Block, TElement* First = nullptr);
+    // laid out whole. Last (a later child of Block) says the run reaches at
+    // least to it: the children from First to Last may all be changed or
+    // taken away, and those kept are styled again whole.
+    bool BeginSubtreeEdit(TElement* Block, TElement* First = nullptr, TElement* Last = nullptr);
     void FinishSubtreeEdit(TElement* Block);
     // What the page's sheets (the default one and the page's) reach among
     // a parent's kept children from an edit of a run of them
@@ -1207,6 +1209,8 @@ private:
         // that may meet it otherwise; minus infinity: a text).
         TElement* First = nullptr;
         std::vector<TElement*> Children;
+        // How many of Children the run holds at least (to Last).
+        size_t RunAtLeast = 1;
         std::vector<float> EndMargins;
     } FSubtreeEdit;
     // The texts edited since the last layout (nil entries stand for more
