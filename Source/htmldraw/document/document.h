@@ -624,6 +624,9 @@ public:
     plat::String SelectedText() { return GetSelectedText(); }
     // The selected part of the body as HTML; empty without a selection.
     plat::String GetSelectedHTML();
+    // Both of the above for one copy: the texts' selected ranges are made
+    // once for the two walks.
+    void GetSelectedHTMLAndText(plat::String& Html, plat::String& Text);
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     // Also the surface's.
@@ -1019,6 +1022,9 @@ public:
     const std::vector<TElement*>& PageStops();
     std::vector<TElement*> FixedElements();
     bool SerializingSelection = false;
+    // The texts' selected ranges were made for the whole selection just
+    // now (inside the walks above): a text read there keeps its own.
+    bool TextRangesFresh = false;
     // The match buffers of the cascade: the element, ::before, ::after.
     TCSSWeightList MatchList, BeforeMatchList, AfterMatchList;
     TElement* HoverElement = nullptr;
@@ -1179,6 +1185,10 @@ private:
     void LayOutAndPosition();
     // Grows the margin box to what the body's sizes and the content ask.
     void ApplyBodySize(plat::TRectF& R);
+    // The selection's text and HTML from the texts' selected ranges as
+    // they stand.
+    plat::String SelectedTextOfRanges();
+    plat::String SelectedHTMLOfRanges();
     // The document size from the laid-out tree, the margin box fitted to
     // the view (the end of a whole and of a partial layout).
     void FinishDocumentSize();
