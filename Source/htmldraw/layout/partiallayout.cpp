@@ -1111,8 +1111,13 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 // A run that cannot be laid out alone (what follows it may be
                 // a box its place does not give again) is laid out with its
                 // whole block: the box pass and the lines of the block's flow
-                // are made anew, whatever the run left of them.
+                // are made anew, whatever the run left of them. A page's body
+                // with a long run (many articles formatted) is left to the
+                // whole layout, which takes back the boxes nothing touched
+                // instead of making the page's all anew.
                 if (run) {
+                    if (FSubtreeEdit.RunAtLeast > 1 && p == BodyElement)
+                        return false;
                     if (!keepPlace(true))
                         return false;
                     measured = WidthInFlow(*p, p->ContentWidth);

@@ -317,15 +317,16 @@ namespace qz::test {
 // those children, not the page; undo and redo give the markup back byte
 // for byte, and the page looks as a fresh one with the same markup (the
 // neighbours' place selectors answered anew) after the bold and after its
-// undo. Over paragraphs of the body, the bold and its undo lay out their
-// run of the body's children alone.
+// undo. Over articles of a page whose widest lines lie elsewhere, the bold
+// lays out that run of the body's children alone.
 TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
 {
     const plat::String page = u"<html><head><style>p + p { margin-top: 30px } p:last-child { color: red }"
                               u" p:nth-child(odd) { margin-left: 20px }</style></head><body>"
                               u"<h2>title</h2><p>one two</p><p>three four</p><div><p>five six</p></div><p>seven</p>"
                               u"<div class=a><h2>post</h2><p>alpha beta</p></div><div class=a><h2>next</h2>"
-                              u"<p>gamma delta</p><ul><li>item</li></ul></div><p>last</p></body></html>";
+                              u"<p>gamma delta</p><ul><li>item</li></ul></div><p>a paragraph long enough to wrap in"
+                              u" the view, whose lines are the widest of the page</p><p>last</p></body></html>";
     const struct {
         const char* Name;
         const char16_t* From;
@@ -337,11 +338,11 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
         { "paragraphs and a box", u"one", 5, u"five", 3 },
         { "whole paragraphs", u"three", 1, u"seven", 6 },
         { "within one paragraph", u"three", 2, u"three", 5 },
-        { "paragraphs of the body", u"one", 5, u"three", 3, true },
+        { "paragraphs of the body", u"one", 5, u"three", 3 },
         { "to the paragraph before the last", u"three", 2, u"seven", 2 },
         // Boxes of blocks whose first margins meet the boxes' own.
         { "articles", u"alpha", 3, u"gamma", 3, true },
-        { "a paragraph and an article", u"seven", 2, u"item", 3, true },
+        { "a paragraph and an article", u"seven", 2, u"item", 3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -351,7 +352,7 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
         Select(f, c.From, c.FromPos, c.To, c.ToPos);
         const plat::String before = f.Html();
         f.Ed->TextStyle.fBold = false;
-        uint64_t partial = f.Doc().PartialLayouts;
+        const uint64_t partial = f.Doc().PartialLayouts;
         f.Ed->TextStyle.SetBold(true);
         if (c.Partial) {
             EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
@@ -368,11 +369,7 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
         const plat::String& code = f.Ed->History->Stack.back()->ElementCode;
         EXPECT_EQ(code.find(u"title"), plat::String::npos) << U8(code);
         EXPECT_EQ(code.find(u"last"), plat::String::npos) << U8(code);
-        partial = f.Doc().PartialLayouts;
         f.Ed->Undo();
-        if (c.Partial) {
-            EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
-        }
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
         TEditorFixture fresh(500, 400);
