@@ -686,7 +686,9 @@ void TQzPanel::CopySelectiontoClipboard()
 {
     if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty())
         return;
-    TQzClipboard::SetHTML(FHost.Clipboard(), FDoc->GetSelectedHTML(), FDoc->GetSelectedText(), Location());
+    plat::String html, text;
+    FDoc->GetSelectedHTMLAndText(html, text);
+    TQzClipboard::SetHTML(FHost.Clipboard(), html, text, Location());
 }
 
 void TQzPanel::CopytoClipboard()

@@ -492,8 +492,17 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
     if (doc->Selection)
         doc->Selection->Clear();
     // A box of blocks below the body is styled and laid out again alone
-    // where it may be; the body's siblings are all the page.
-    const bool begun = parent != doc->Body() && doc->BeginSubtreeEdit(parent);
+    // where it may be. Of the body, whose children are all the page, the
+    // run from the block before the replaced ones on is laid out again and
+    // the rest of the page moves.
+    TElement* before = nullptr;
+    if (parent == doc->Body())
+        for (int i = at - 1; i >= 0 && !before; --i)
+            if (TElement* e = ElementCast(parent->GetNode(i)); e && !e->IsText())
+                before = e;
+    TElement* lastReplaced = State.Replaces > 0 ? ElementCast(parent->GetNode(at + State.Replaces - 1)) : nullptr;
+    const bool begun = parent != doc->Body() ? doc->BeginSubtreeEdit(parent)
+                                             : before && doc->BeginSubtreeEdit(parent, before, lastReplaced);
     const plat::String outside = SiblingMarks(*parent, at, State.Replaces);
     for (int i = 0; i < State.Replaces; ++i)
         parent->DeleteChild(parent->GetNode(at));

@@ -231,6 +231,29 @@ std::vector<TElement*> SelectedLineElements(TDocSelection& Sel)
     return r;
 }
 
+// The nearest box holding both blocks, and its children that hold each
+// (First and Last); nil where one block holds the other.
+TElement* RunAround(TElement* A, TElement* B, TElement*& First, TElement*& Last)
+{
+    First = Last = nullptr;
+    for (TElement* box = A->Parent(); box; box = box->Parent()) {
+        if (!B->HasAsParent(box))
+            continue;
+        const auto childOf = [&](TElement* E) {
+            while (E && E->Parent() != box)
+                E = E->Parent();
+            return E;
+        };
+        First = childOf(A);
+        Last = childOf(B);
+        if (!First || !Last || First == Last || First->IsText() || Last->IsText())
+            break;
+        return box;
+    }
+    First = Last = nullptr;
+    return nullptr;
+}
+
 // The blocks around the elements, each once, in order.
 std::vector<TElement*> BlocksOf(const std::vector<TElement*>& Elements)
 {
@@ -306,6 +329,12 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
             return b == FDoc.get() || b == FDoc->Body();
         });
         TElement* box = inBlocks && blocks.size() == 1 ? blocks[0] : nullptr;
+        // Blocks in several children of one box (paragraphs of a page's
+        // articles): that run of the box's children is laid out again, and
+        // what follows it moves.
+        TElement *runFirst = nullptr, *runLast = nullptr;
+        if (inBlocks && !box)
+            box = RunAround(blocks.front(), blocks.back(), runFirst, runLast);
         editdetail::TQzBlockPlaces places;
         if (inBlocks)
             places.Save(*this, blocks.front(), blocks.back());
@@ -313,7 +342,7 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
             fCaretSavedPos = fCurrent ? AbsoluteCaretPosition() : -1;
             sel.SaveSelection();
         }
-        const bool begun = box && FDoc->BeginSubtreeEdit(box);
+        const bool begun = box && FDoc->BeginSubtreeEdit(box, runFirst, runLast);
         plat::String name, value;
         StyleOfAttributes(*FDoc, Attributes, name, value);
         for (TElement* e : elements) {

@@ -721,8 +721,10 @@ private:
     TElement* DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks);
     void FilterInserted(TElement* Node, TElement* Receiver);
     // The box holding what AddHTMLAtCursor changes, and whether its
-    // subtree edit is begun (see RefreshBox).
+    // subtree edit is begun (see RefreshBox); the child of it from which
+    // the changed run of its children starts, when only a run changes.
     TElement* fInsertBox = nullptr;
+    TElement* fInsertFirst = nullptr;
     bool fInsertBegun = false;
     // Styles and lays out the tree after an insertion (that box alone where
     // its edit was begun) and begins the box's edit again.

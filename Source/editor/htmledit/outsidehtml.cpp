@@ -574,11 +574,12 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
     // the caret's placing edited the tree after that.
     struct TInsertBox {
         THtmlEditor& Ed;
-        ~TInsertBox() { Ed.fInsertBox = nullptr, Ed.fInsertBegun = false; }
+        ~TInsertBox() { Ed.fInsertBox = Ed.fInsertFirst = nullptr, Ed.fInsertBegun = false; }
     } insertBox { *this };
-    auto beginBox = [&](TElement* Box) {
+    auto beginBox = [&](TElement* Box, TElement* First = nullptr) {
         fInsertBox = Box;
-        fInsertBegun = Box && FDoc->BeginSubtreeEdit(Box);
+        fInsertFirst = First;
+        fInsertBegun = Box && FDoc->BeginSubtreeEdit(Box, First);
     };
 
     if (a.PlainText()) {
@@ -602,7 +603,9 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
             hold.Hold();
         } else
             record(top);
-        beginBox(top);
+        // Of the body (the page), the caret's block and the blocks that
+        // come after it: the rest of the page keeps its boxes and moves.
+        beginBox(top, top == FDoc->Body() ? block : nullptr);
         // The blanks on the side of the text that faces a block (a copy's
         // line ends) collapse in the page: they add nothing.
         String leading = a.LeadingText(), trailing = a.TrailingText();
@@ -715,7 +718,8 @@ void THtmlEditor::LayOutInsertBox()
         FDoc->RecalcStyles();
         FDoc->Recalc();
     }
-    fInsertBegun = fInsertBox && FDoc->BeginSubtreeEdit(fInsertBox);
+    TElement* first = fInsertFirst && fInsertFirst->Parent() == fInsertBox ? fInsertFirst : nullptr;
+    fInsertBegun = fInsertBox && FDoc->BeginSubtreeEdit(fInsertBox, first);
 }
 
 TElement* THtmlEditor::DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks)

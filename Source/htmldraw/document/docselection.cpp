@@ -315,20 +315,48 @@ bool TDocSelection::AtPoint(int32_t x, int32_t y, bool& Left) const
 namespace qz {
 using namespace selection_detail;
 
+namespace {
+
+// The texts' ranges stay as RefreshTextRanges made them while one walk
+// (or a copy's two) reads them.
+struct TFreshRanges {
+    bool& Fresh;
+    explicit TFreshRanges(bool& F)
+        : Fresh(F)
+    {
+        Fresh = true;
+    }
+    ~TFreshRanges() { Fresh = false; }
+};
+
+// Nothing after the end element's subtree is selected: the text walk stops
+// there, so its cost follows the selection, not the document.
+const TQzNode* TextWalkEnd(TDocSelection& Sel)
+{
+    TElement* end = Sel.RealEndElement();
+    return end ? end->Last() : nullptr;
+}
+
+} // namespace
+
 plat::String TQzDocument::GetSelectedText()
+{
+    TDocSelection& sel = *Selection;
+    if (sel.Empty())
+        return {};
+    RefreshTextRanges(sel.RealStartElement(), TextWalkEnd(sel));
+    const TFreshRanges fresh { TextRangesFresh };
+    return SelectedTextOfRanges();
+}
+
+plat::String TQzDocument::SelectedTextOfRanges()
 {
     plat::String out;
     TDocSelection& sel = *Selection;
-    if (sel.Empty())
-        return out;
     // A block that the selection enters ends the text before it with a
     // line break once text follows.
     bool pending = false;
-    // Nothing after the end element's subtree is selected: the walk stops
-    // there, so its cost follows the selection, not the document.
-    TElement* end = sel.RealEndElement();
-    const TQzNode* last = end ? end->Last() : nullptr;
-    RefreshTextRanges(sel.RealStartElement(), last);
+    const TQzNode* last = TextWalkEnd(sel);
     for (TElement* e = sel.RealStartElement(); e; e = e->NextElement()) {
         const bool in = sel.InSelection(e);
         if (e->IsText() && e->Flags.Contains(efLineBreak)) {
@@ -362,6 +390,33 @@ plat::String TQzDocument::GetSelectedHTML()
     if (Selection->Empty() || !BodyElement)
         return {};
     RefreshTextRanges(BodyElement);
+    return SelectedHTMLOfRanges();
+}
+
+void TQzDocument::GetSelectedHTMLAndText(plat::String& Html, plat::String& Text)
+{
+    TDocSelection& sel = *Selection;
+    Html.clear();
+    Text.clear();
+    if (sel.Empty())
+        return;
+    if (!BodyElement) {
+        Text = GetSelectedText();
+        return;
+    }
+    // The body's texts hold all the text walk reads but for a selection
+    // that starts before the body.
+    RefreshTextRanges(BodyElement);
+    TElement* start = sel.RealStartElement();
+    if (start != BodyElement && !start->HasAsParent(BodyElement))
+        RefreshTextRanges(start, TextWalkEnd(sel));
+    const TFreshRanges fresh { TextRangesFresh };
+    Html = SelectedHTMLOfRanges();
+    Text = SelectedTextOfRanges();
+}
+
+plat::String TQzDocument::SelectedHTMLOfRanges()
+{
     TFastString fs(65535);
     SerializingSelection = true;
     try {

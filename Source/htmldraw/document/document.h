@@ -577,8 +577,10 @@ public:
     // away, First's own content changed. Only that run is laid out again,
     // and what follows it moves (a page's body, whose whole layout is the
     // page's); where that cannot give a whole layout's boxes, the block is
-    // laid out whole.
-    bool BeginSubtreeEdit(TElement* Block, TElement* First = nullptr);
+    // laid out whole. Last (a later child of Block) says the run reaches at
+    // least to it: the children from First to Last may all be changed or
+    // taken away, and those kept are styled again whole.
+    bool BeginSubtreeEdit(TElement* Block, TElement* First = nullptr, TElement* Last = nullptr);
     void FinishSubtreeEdit(TElement* Block);
     // What the page's sheets (the default one and the page's) reach among
     // a parent's kept children from an edit of a run of them
@@ -622,6 +624,9 @@ public:
     plat::String SelectedText() { return GetSelectedText(); }
     // The selected part of the body as HTML; empty without a selection.
     plat::String GetSelectedHTML();
+    // Both of the above for one copy: the texts' selected ranges are made
+    // once for the two walks.
+    void GetSelectedHTMLAndText(plat::String& Html, plat::String& Text);
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     // Also the surface's.
@@ -1017,6 +1022,9 @@ public:
     const std::vector<TElement*>& PageStops();
     std::vector<TElement*> FixedElements();
     bool SerializingSelection = false;
+    // The texts' selected ranges were made for the whole selection just
+    // now (inside the walks above): a text read there keeps its own.
+    bool TextRangesFresh = false;
     // The match buffers of the cascade: the element, ::before, ::after.
     TCSSWeightList MatchList, BeforeMatchList, AfterMatchList;
     TElement* HoverElement = nullptr;
@@ -1177,6 +1185,10 @@ private:
     void LayOutAndPosition();
     // Grows the margin box to what the body's sizes and the content ask.
     void ApplyBodySize(plat::TRectF& R);
+    // The selection's text and HTML from the texts' selected ranges as
+    // they stand.
+    plat::String SelectedTextOfRanges();
+    plat::String SelectedHTMLOfRanges();
     // The document size from the laid-out tree, the margin box fitted to
     // the view (the end of a whole and of a partial layout).
     void FinishDocumentSize();
@@ -1207,6 +1219,8 @@ private:
         // that may meet it otherwise; minus infinity: a text).
         TElement* First = nullptr;
         std::vector<TElement*> Children;
+        // How many of Children the run holds at least (to Last).
+        size_t RunAtLeast = 1;
         std::vector<float> EndMargins;
     } FSubtreeEdit;
     // The texts edited since the last layout (nil entries stand for more

@@ -374,7 +374,7 @@ plat::String TTextElement::SelectedText()
 
 plat::String TTextElement::SelectedHTMLText()
 {
-    if (Document && Document->EnableSelection)
+    if (Document && Document->EnableSelection && !Document->TextRangesFresh)
         GetSelectionRange();
     if (!TextFlags.Contains(tfInSelection))
         return {};

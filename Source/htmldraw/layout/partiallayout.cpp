@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "htmldraw/document/document.h"
@@ -559,6 +560,16 @@ bool PlainRunBlock(TElement& E)
         && !E.CollapsesThrough() && HoldsOnlyInlineLines(E);
 }
 
+// The same of a box of blocks in flow (an article of paragraphs): the
+// margins of the blocks inside that meet its own are its margins, as its
+// layout at the run's place makes them.
+bool RunBlock(TElement& E)
+{
+    return PlainRunBlock(E)
+        || (E.SelfFlow && E.LineBlocks.Count() == 1 && E.InnerHeight > 0 && E.MarginTop >= 0 && E.MarginBottom >= 0
+            && !E.CollapsesThrough() && HoldsOnlyFlowLines(E));
+}
+
 // A block's line and the width it gives its flow, as line placement makes
 // them, with its box laid out at the line's place: a plain block of inline
 // content, alone on its line, no float beside it, its margins not negative
@@ -610,7 +621,7 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
     // As wide as the block that was there, its content as far to each side
     // (so the flow's content reaches as far as it did).
     const plat::TRectF& content = E.SelfFlow->ContentRect;
-    return PlainRunBlock(E) && content.Bottom == E.CalcHeight() && content.Left == Content.Left
+    return RunBlock(E) && content.Bottom == E.CalcHeight() && content.Left == Content.Left
         && content.Right == Content.Right && B.XSize() == Width && NoFloatBeside(owner, line.Y, line.Y + E.CalcHeight());
 }
 
@@ -619,11 +630,13 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
 // not read) are laid out again where the run stands, each a block line of
 // its own, and the lines below are placed again as PlaceLinesBelow places
 // them. Box's flow is one of block lines around the run, each of a plain
-// block of inline content; the run's end is where the children that follow
-// it are those that followed it before. False where any of it is other, or
+// block of inline content or a box of blocks in flow (RunBlock); the run's
+// end is where the children that follow it are those that followed it
+// before, and not before AtLeast of Old. False where any of it is other, or
 // a line formed anew at an old place is not the one that stands there: the
 // box is then laid out whole.
-bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins)
+bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins,
+    size_t AtLeast)
 {
     TFlow& F = *Box.SelfFlow;
     if (Old.empty() || Old[0] != &First || First.Parent() != &Box || !Box.GetAttribute(u"align").empty()
@@ -634,7 +647,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
         if (TElement* e = ElementCast(Box.GetNode(i)); e && (e == &First || !now.empty()))
             now.push_back(e);
     size_t oldEnd = Old.size(), newEnd = now.size();
-    while (oldEnd > 1 && newEnd > 1 && Old[oldEnd - 1] == now[newEnd - 1])
+    while (oldEnd > std::max<size_t>(AtLeast, 1) && newEnd > 1 && Old[oldEnd - 1] == now[newEnd - 1])
         --oldEnd, --newEnd;
     // A run that ends the box gives its last margin to the box's end, which
     // the whole layout of the box makes.
@@ -836,7 +849,7 @@ bool TQzDocument::LayOutEditedBlocks()
     return LayOutBlocks(blocks, content);
 }
 
-bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First)
+bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First, TElement* Last)
 {
     FSubtreeEdit = {};
     // Only where the last layout is that of the tree as it stands is the
@@ -858,12 +871,18 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First)
         for (int i = 0; i < Block->Count(); ++i)
             if (TElement* e = ElementCast(Block->GetNode(i)); e && (e == First || !FSubtreeEdit.Children.empty()))
                 FSubtreeEdit.Children.push_back(e);
-        // A run ends within the first few (a block split in two, two joined).
-        constexpr size_t kEnds = 4;
-        for (size_t k = 0; k < std::min(kEnds, FSubtreeEdit.Children.size()); ++k) {
+        if (Last && Last != First && Last->Parent() == Block) {
+            const auto at = std::find(FSubtreeEdit.Children.begin(), FSubtreeEdit.Children.end(), Last);
+            if (at != FSubtreeEdit.Children.end())
+                FSubtreeEdit.RunAtLeast = size_t(at - FSubtreeEdit.Children.begin()) + 1;
+        }
+        // A run ends within the first few past its known end (a block split
+        // in two, two joined).
+        const size_t ends = FSubtreeEdit.RunAtLeast - 1 + 4;
+        for (size_t k = 0; k < std::min(ends, FSubtreeEdit.Children.size()); ++k) {
             TElement& e = *FSubtreeEdit.Children[k];
             FSubtreeEdit.EndMargins.push_back(e.IsText()   ? -std::numeric_limits<float>::infinity()
-                    : PlainRunBlock(e) ? e.MarginBottom
+                    : RunBlock(e)      ? e.MarginBottom
                                        : std::nanf(""));
         }
     }
@@ -898,6 +917,16 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
     // keeps its own style (its tag and attributes stay), and with it the
     // margins its last layout collapsed into it.
     TElement* first = FSubtreeEdit.First && FSubtreeEdit.First->Parent() == Block ? FSubtreeEdit.First : nullptr;
+    // Kept children of a run given its end may have changed anywhere
+    // inside: they are styled again whole. (Those taken away are only
+    // compared, never read.)
+    if (first && FSubtreeEdit.RunAtLeast > 1) {
+        const std::unordered_set<const TElement*> run(
+            FSubtreeEdit.Children.begin(), FSubtreeEdit.Children.begin() + std::ptrdiff_t(FSubtreeEdit.RunAtLeast));
+        for (int i = first->NodeIndex(); i < Block->Count(); ++i)
+            if (auto* c = dynamic_cast<TStyledHTMLNode*>(Block->GetNode(i)); c && run.count(ElementCast(c)))
+                c->SetFlag(efStyleCalculated, false, false, true, nullptr);
+    }
     // Of a run of a page's children, only the run and the kept children
     // the sheets' place rules reach from it are styled again; the others,
     // and all inside them, keep their styles unvisited (the edit lies
@@ -1074,15 +1103,21 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 if (a == this)
                     break;
             }
-            if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins)) {
+            if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins,
+                           FSubtreeEdit.RunAtLeast)) {
                 p->ContentHeight = p->SelfFlow->Bottom;
                 PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
             } else {
                 // A run that cannot be laid out alone (what follows it may be
                 // a box its place does not give again) is laid out with its
                 // whole block: the box pass and the lines of the block's flow
-                // are made anew, whatever the run left of them.
+                // are made anew, whatever the run left of them. A page's body
+                // with a long run (many articles formatted) is left to the
+                // whole layout, which takes back the boxes nothing touched
+                // instead of making the page's all anew.
                 if (run) {
+                    if (FSubtreeEdit.RunAtLeast > 1 && p == BodyElement)
+                        return false;
                     if (!keepPlace(true))
                         return false;
                     measured = WidthInFlow(*p, p->ContentWidth);

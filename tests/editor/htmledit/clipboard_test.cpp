@@ -76,6 +76,37 @@ TEST(EditorClipboard, PreparingOutsideHTML)
     EXPECT_EQ(U8(f.Ed->PrepareClipboardHTML(u"<span style=\"color:red\">x</span><b class=\"c\">y</b>")), "x<b>y</b>");
 }
 
+// Copies one after another, with no layout between: the HTML and the text
+// of each are of the selection as it stands then, not as an earlier copy
+// or the last layout read it.
+TEST(EditorClipboard, EachCopyReadsTheSelectionAsItStands)
+{
+    TEditorFixture f;
+    f.Show(u"<p>one two</p><p>three four</p><p>five</p>");
+    const struct {
+        const char16_t* From;
+        int32_t FromPos;
+        const char16_t* To;
+        int32_t ToPos;
+        const char* Text;
+        const char* Html;
+        const char* NotInHtml;
+    } cases[] = {
+        { u"one", 5, u"three", 6, "two\r\nthree", "two", "one" },
+        { u"three", 7, u"five", 3, "four\r\nfi", "four", "three" },
+        { u"one", 2, u"one", 4, "ne", "ne", "two" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Select(f, c.From, c.FromPos, c.To, c.ToPos);
+        f.Key(u'C', { ssCtrl });
+        EXPECT_EQ(Board(f, clipformat::Text), c.Text);
+        const std::string html = Board(f, clipformat::HTML);
+        EXPECT_NE(html.find(c.Html), std::string::npos) << html;
+        EXPECT_EQ(html.find(c.NotInHtml), std::string::npos) << html;
+    }
+}
+
 TEST(EditorClipboard, CopyCutAndPasteByKeys)
 {
     TEditorFixture f;

@@ -316,34 +316,55 @@ namespace qz::test {
 // Bold over a selection that spans children of the body: the step holds
 // those children, not the page; undo and redo give the markup back byte
 // for byte, and the page looks as a fresh one with the same markup (the
-// neighbours' place selectors answered anew).
+// neighbours' place selectors answered anew) after the bold and after its
+// undo. Over articles of a page whose widest lines lie elsewhere, the bold
+// lays out that run of the body's children alone.
 TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
 {
-    const plat::String page = u"<style>p + p { margin-top: 30px } p:last-child { color: red }"
-                              u" p:nth-child(odd) { margin-left: 20px }</style>"
+    const plat::String page = u"<html><head><style>p + p { margin-top: 30px } p:last-child { color: red }"
+                              u" p:nth-child(odd) { margin-left: 20px }</style></head><body>"
                               u"<h2>title</h2><p>one two</p><p>three four</p><div><p>five six</p></div><p>seven</p>"
-                              u"<p>last</p>";
+                              u"<div class=a><h2>post</h2><p>alpha beta</p></div><div class=a><h2>next</h2>"
+                              u"<p>gamma delta</p><ul><li>item</li></ul></div><p>a paragraph long enough to wrap in"
+                              u" the view, whose lines are the widest of the page</p><p>last</p></body></html>";
     const struct {
         const char* Name;
         const char16_t* From;
         int32_t FromPos;
         const char16_t* To;
         int32_t ToPos;
+        bool Partial = false;
     } cases[] = {
         { "paragraphs and a box", u"one", 5, u"five", 3 },
         { "whole paragraphs", u"three", 1, u"seven", 6 },
         { "within one paragraph", u"three", 2, u"three", 5 },
+        { "paragraphs of the body", u"one", 5, u"three", 3 },
+        { "to the paragraph before the last", u"three", 2, u"seven", 2 },
+        // Boxes of blocks whose first margins meet the boxes' own.
+        { "articles", u"alpha", 3, u"gamma", 3, true },
+        { "a paragraph and an article", u"seven", 2, u"item", 3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TEditorFixture f(500, 400);
         f.Show(page);
+        f.Win().Update();
         Select(f, c.From, c.FromPos, c.To, c.ToPos);
         const plat::String before = f.Html();
         f.Ed->TextStyle.fBold = false;
+        const uint64_t partial = f.Doc().PartialLayouts;
         f.Ed->TextStyle.SetBold(true);
+        if (c.Partial) {
+            EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
+        }
+        EXPECT_TRUE(f.Doc().LaidOutAsItStands());
         const plat::String after = f.Html();
         ASSERT_NE(after, before);
+        f.Win().Update();
+        TEditorFixture bold(500, 400);
+        bold.Show(after);
+        bold.Win().Update();
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(bold.Doc()));
         ASSERT_EQ(f.Ed->History->Count(), 1);
         const plat::String& code = f.Ed->History->Stack.back()->ElementCode;
         EXPECT_EQ(code.find(u"title"), plat::String::npos) << U8(code);
@@ -353,6 +374,7 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
         EXPECT_EQ(f.Html(), before);
         TEditorFixture fresh(500, 400);
         fresh.Show(before);
+        fresh.Win().Update();
         EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
         f.Ed->Redo();
         EXPECT_EQ(f.Html(), after);

@@ -251,10 +251,10 @@ TEST(OutsideHtml, InsertingAtTheCaret)
 // back byte for byte and the page's looks with it.
 TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
 {
-    const plat::String page = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } p:last-of-type { color: red }"
-                              u" div > p:nth-child(even) { margin-left: 20px }</style>"
-                              u"<h2>title</h2><div><p>one</p><p>two two two</p><p>three</p></div>"
-                              u"<div><p>later</p></div><p>last</p>";
+    const plat::String css = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } p:last-of-type { color: red }"
+                             u" div > p:nth-child(even) { margin-left: 20px }</style>";
+    const plat::String content = u"<h2>title</h2><div><p>one</p><p>two two two</p><p>three</p></div>"
+                                 u"<p>of the body</p><div><p>later</p></div><p>last</p>";
     const struct {
         const char* Name;
         const char16_t* At;
@@ -262,6 +262,8 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         const char16_t* Fragment;
         // The body's blocks are all the page: it is laid out whole.
         bool Partial = true;
+        // The page has a body element of its own.
+        bool Body = false;
     } cases[] = {
         { "blocks split a paragraph", u"two", 5, u"<p>a</p><p>b b</p><p>c</p>" },
         { "blocks before a paragraph", u"three", 1, u"<p>a</p><p>b</p>" },
@@ -270,11 +272,15 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         { "plain text", u"three", 3, u"plain words" },
         { "a table", u"one", 3, u"<table><tr><td>t</td><td>u</td></tr></table>" },
         { "blocks into a paragraph of the body", u"last", 3, u"<p>a</p><h3>b</h3>", false },
+        // Of a body element, the paragraph and those pasted after it are
+        // laid out again, and what follows moves.
+        { "blocks into a paragraph of a body element", u"of the", 4, u"<p>a</p><h3>b</h3>", true, true },
+        { "blocks into the last paragraph of a body element", u"last", 3, u"<p>a</p><h3>b</h3>", false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TEditorFixture f(500, 400);
-        f.Show(page);
+        f.Show(c.Body ? u"<html><head>" + css + u"</head><body>" + content + u"</body></html>" : css + content);
         f.Win().Update();
         ASSERT_TRUE(f.Text(c.At));
         f.Ed->CarettoElement(f.Text(c.At), c.Pos, true, false);
