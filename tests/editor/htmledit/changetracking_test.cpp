@@ -92,6 +92,8 @@ TEST(EditorChangeTracking, TypingAndDeletingLeaveMarks)
             u"<p>a<span class=\"_deleted\" title=\"t\">bc</span>de</p>", u"a", 2 },
         { "delete over a run", u"<p>ab<span class=\"_deleted\" title=\"t\">c</span>de</p>", u"ab", 3, { kDel },
             u"<p>ab<span class=\"_deleted\" title=\"t\">cd</span>e</p>", u"e", 1 },
+        { "at a link's end, after the link", u"<p><a href=\"u\">link</a></p>", u"link", 5, u"st",
+            u"<p><a href=\"u\">link</a>" ADDED u"st</span></p>", u"st", 3 },
         { "typed text goes for real", u"<p>ab</p>", u"ab", 3, u"xy\b", u"<p>ab" ADDED u"x</span></p>", u"x", 2 },
         { "no trace of a change undone by hand", u"<p>ab</p>", u"ab", 3, u"xy\b\b", u"<p>ab</p>", u"ab", 3 },
         { "typing at a run's start goes before it", u"<p><span class=\"_deleted\" title=\"t\">gone</span></p>", u"gone",

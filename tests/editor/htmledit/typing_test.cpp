@@ -934,6 +934,50 @@ std::string Blocks(TEditorFixture& F)
 
 } // namespace
 
+// A character typed at a link's end lands right after the link, plain, as
+// in Chromium (scripts/oracle/record_editing.py records it); a run typed
+// there is one undo step.
+TEST(EditorOracle, ChromiumTypingAtALinksEnd)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Before;
+        const char16_t* At;
+        int Pos;
+        const char16_t* Typed;
+    } rows[] = {
+        { "type at a link's end", u"<p><a href=\"u\">link</a></p>", u"link", 5, u"s" },
+        { "type at a link's end before a text", u"<p><a href=\"u\">link</a> rest</p>", u"link", 5, u"st" },
+        { "type at a link's end before a bold text", u"<p><a href=\"u\">link</a><b>bold</b></p>", u"link", 5, u"s" },
+        { "type at a bold link's end", u"<p><a href=\"u\"><b>link</b></a> rest</p>", u"link", 5, u"s" },
+        { "type at a link's end before a break", u"<p><a href=\"u\">link</a><br>next</p>", u"link", 5, u"s" },
+        { "type between two links", u"<p><a href=\"u\">one</a><a href=\"v\">two</a></p>", u"one", 4, u"s" },
+    };
+    std::map<std::string, std::string> recorded;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_typing.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            recorded[line.substr(0, tab)] = line.substr(tab + 1);
+    for (const auto& r : rows) {
+        ASSERT_TRUE(recorded.count(r.Name)) << r.Name;
+        TEditorFixture f;
+        f.Show(r.Before);
+        f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+        const plat::String before = f.Html();
+        for (char16_t c : plat::String(r.Typed))
+            f.Win().KeyPress(c);
+        std::string body = plat::StringToUTF8(Body(f));
+        for (size_t at; (at = body.find("<br/>")) != std::string::npos;)
+            body.replace(at, 5, "<br>");
+        EXPECT_EQ(body, recorded[r.Name]) << r.Name;
+        EXPECT_EQ(f.Ed->Current()->UpTo(u"a"), nullptr) << r.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name;
+    }
+}
+
 // The cases the editor's rules leave open or mend, against what Chromium's
 // contenteditable does (scripts/oracle/record_editing.py records it).
 TEST(EditorOracle, ChromiumEditing)
