@@ -876,28 +876,53 @@ TEST(EditorEnter, InTheBodyOnlyWhatThePlaceRulesReachIsStyledAgain)
         }
 }
 
+// A soft break in a line's middle and at its end: one undo step, the caret
+// at the start of the new line below, which shows (at the end a break alone
+// would end the line without opening another).
 TEST(EditorEnter, ShiftEnterBreaksTheLine)
 {
-    for (bool option : { false, true }) {
-        TEditorFixture f;
-        f.Show(u"<p>abcd</p>");
-        if (option) {
-            TQzEditorOptions o = f.Ed->Options();
-            o.Include(eoEnterSoftBreak);
-            f.Ed->SetOptions(o);
+    const struct {
+        int Pos;
+        const char16_t* After;
+        const char16_t* CaretAt;
+    } places[] = {
+        { 3, u"<p>ab<br/>cd</p>", u"cd" },
+        { 5, u"<p>abcd<br/>&nbsp;</p>", u"\u00A0" },
+    };
+    for (bool option : { false, true })
+        for (const auto& place : places) {
+            TEditorFixture f;
+            f.Show(u"<p>abcd</p><p>next</p>");
+            if (option) {
+                TQzEditorOptions o = f.Ed->Options();
+                o.Include(eoEnterSoftBreak);
+                f.Ed->SetOptions(o);
+            }
+            f.Ed->CarettoElement(f.Text(u"abcd"), place.Pos, true, false);
+            const plat::String before = f.Html();
+            const int y = f.Ed->Caret.Y;
+            const int line = f.Ed->Caret.Height;
+            const int nextTop = int(f.Text(u"next")->FirstRun()->RealRect().Top);
+            if (!option)
+                f.Host.Keys.insert(vk::Shift);
+            f.Win().KeyPress(13);
+            f.Host.Keys.erase(vk::Shift);
+            const std::string where = std::to_string(place.Pos) + (option ? " (option)" : "");
+            EXPECT_EQ(Body(f), plat::String(place.After) + u"<p>next</p>") << where;
+            EXPECT_EQ(f.CurrentContent(), place.CaretAt) << where;
+            EXPECT_EQ(f.Ed->Caret.CurrentChar, 1) << where;
+            EXPECT_EQ(f.Ed->History->Count(), 1) << where;
+            // The new line lies below the old one and pushes what follows
+            // down by a line.
+            EXPECT_GE(f.Ed->Caret.Y, y + line - 2) << where;
+            EXPECT_GE(int(f.Text(u"next")->FirstRun()->RealRect().Top), nextTop + line - 2) << where;
+            const int x = f.Ed->Caret.X, cy = f.Ed->Caret.Y;
+            f.Ed->Refresh(false);
+            EXPECT_EQ(f.Ed->Caret.X, x) << where;
+            EXPECT_EQ(f.Ed->Caret.Y, cy) << where;
+            f.Ed->Undo();
+            EXPECT_EQ(f.Html(), before) << where;
         }
-        f.Ed->CarettoElement(f.Text(u"abcd"), 3, true, false);
-        const plat::String before = f.Html();
-        if (!option)
-            f.Host.Keys.insert(vk::Shift);
-        f.Win().KeyPress(13);
-        f.Host.Keys.erase(vk::Shift);
-        EXPECT_EQ(Body(f), u"<p>ab<br/>cd</p>") << option;
-        EXPECT_EQ(f.CurrentContent(), u"cd");
-        EXPECT_EQ(f.Ed->Caret.CurrentChar, 1);
-        f.Ed->Undo();
-        EXPECT_EQ(f.Html(), before);
-    }
 }
 
 } // namespace qz::test
