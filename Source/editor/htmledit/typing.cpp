@@ -18,6 +18,17 @@ bool InTemplate(TElement* E)
     return E && E->UpTo(u"xtemplate");
 }
 
+// A lone no-break space that makes the line after a line break show: a
+// break at a line's end puts one there, and nothing else is on that line.
+bool IsLinePlaceholder(TTextElement* T)
+{
+    TElement* prev = T->PreviousLineElement();
+    if (!prev || !prev->IsLineBreak() || prev->NearestBlockParent() != T->NearestBlockParent())
+        return false;
+    TElement* next = T->NextLineElement();
+    return !next || next->IsLineBreak() || next->NearestBlockParent() != T->NearestBlockParent();
+}
+
 // The document's own partial layout lays out again only the blocks of the
 // edited texts and moves what follows them; that is all an edit needs.
 struct TCaretPause {
@@ -106,10 +117,12 @@ void THtmlEditor::DoAddChar(char16_t Key)
         DocChanged(text->Parent(), eopTyping);
         plat::String content = text->Content();
         const int32_t at = std::clamp(Caret.CurrentChar, 1, int32_t(content.size()) + 1);
-        if (content == u"\u00A0" && Key != u' ' && at <= 2 && IsEmptyBlock(ElementCast(text->NearestBlockParent()))) {
-            // The placeholder of an empty block gives way to the first
-            // character, wherever the caret stands around it (a lone
-            // no-break space beside other text is a typed space).
+        if (content == u"\u00A0" && Key != u' ' && at <= 2
+            && (IsEmptyBlock(ElementCast(text->NearestBlockParent())) || IsLinePlaceholder(text))) {
+            // The placeholder of an empty block or of the empty line after
+            // a break gives way to the first character, wherever the caret
+            // stands around it (a lone no-break space beside other text
+            // is a typed space).
             content = s;
             Caret.CurrentChar = 1;
         } else if ((Key == u'!' || Key == u',' || Key == u'.') && at > 1

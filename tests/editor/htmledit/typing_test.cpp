@@ -878,16 +878,19 @@ TEST(EditorEnter, InTheBodyOnlyWhatThePlaceRulesReachIsStyledAgain)
 
 // A soft break in a line's middle and at its end: one undo step, the caret
 // at the start of the new line below, which shows (at the end a break alone
-// would end the line without opening another).
+// would end the line without opening another); the character typed next
+// goes on that line (at the end in place of what made it show).
 TEST(EditorEnter, ShiftEnterBreaksTheLine)
 {
     const struct {
         int Pos;
         const char16_t* After;
         const char16_t* CaretAt;
+        // After "x" is typed there.
+        const char16_t* Typed;
     } places[] = {
-        { 3, u"<p>ab<br/>cd</p>", u"cd" },
-        { 5, u"<p>abcd<br/>&nbsp;</p>", u"\u00A0" },
+        { 3, u"<p>ab<br/>cd</p>", u"cd", u"<p>ab<br/>xcd</p>" },
+        { 5, u"<p>abcd<br/>&nbsp;</p>", u"\u00A0", u"<p>abcd<br/>x</p>" },
     };
     for (bool option : { false, true })
         for (const auto& place : places) {
@@ -920,6 +923,12 @@ TEST(EditorEnter, ShiftEnterBreaksTheLine)
             f.Ed->Refresh(false);
             EXPECT_EQ(f.Ed->Caret.X, x) << where;
             EXPECT_EQ(f.Ed->Caret.Y, cy) << where;
+            // Shift selects nothing: what is typed next goes on the new
+            // line and leaves the break.
+            EXPECT_FALSE(f.Ed->Selected()) << where;
+            f.Win().KeyPress(u'x');
+            EXPECT_EQ(Body(f), plat::String(place.Typed) + u"<p>next</p>") << where;
+            f.Ed->Undo();
             f.Ed->Undo();
             EXPECT_EQ(f.Html(), before) << where;
         }

@@ -1,6 +1,7 @@
 #!/bin/bash
 # qzedit in a real window, a user's typing from start to save: two
-# paragraphs with an emoji typed by xdotool, Enter in the middle of a word,
+# paragraphs with an emoji typed by xdotool, Shift+Enter at a line's end and
+# a line typed after it, Enter in the middle of a word,
 # Backspace across the join, Ctrl+Backspace, Delete at a list's end, three
 # Ctrl+Z and Ctrl+S; the saved pages equal the expected ones (before and
 # after the undos). Then with change tracking on (--track): typing and
@@ -17,6 +18,9 @@ body() { tr -d '\r\n' < "$dir/page.html" | sed -e 's/.*<body>//' -e 's/<\/body>.
 open_editor '<html><body><p>&nbsp;</p><ul><li>one</li><li>two</li></ul><p>after</p></body></html>' -w 500 -h 300
 keys ctrl+Home
 typed 'alpha 😀 beta'
+# A soft break at the line's end, and the next line typed after it.
+keys shift+Return
+typed 'line'
 keys Return
 typed 'gammadelta'
 # Enter between "gamma" and "delta", Backspace joins them again, and
