@@ -235,6 +235,36 @@ TEST(EditorChangeTracking, DeletingTheSelection)
     }
 }
 
+// Select-all (Ctrl+A), then Delete or a character: the page stays, in one
+// deleted mark, with what is typed before it; one undo gives it back.
+TEST(EditorChangeTracking, SelectAllKeepsThePageInAMark)
+{
+    const struct {
+        const char* Name;
+        char16_t Key;
+        const char16_t* After;
+    } rows[] = {
+        { "delete", 0, u"<div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
+        { "typed", u'x', ADDED u"x</span><div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
+    };
+    for (const auto& r : rows) {
+        TEditorFixture f;
+        f.Show(u"<p>abc</p><p>def</p>");
+        Track(f);
+        const plat::String before = f.Html();
+        f.Key(u'A', { plat::ssCtrl });
+        ASSERT_TRUE(f.Ed->Selected()) << r.Name;
+        if (r.Key)
+            f.Win().KeyPress(r.Key);
+        else
+            f.Key(vk::Delete);
+        EXPECT_EQ(f.BodyHtml(), r.After) << r.Name;
+        while (f.Ed->CanUndo())
+            f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+    }
+}
+
 TEST(EditorChangeTracking, MarksOfCellsRowsAndTemplates)
 {
     TEditorFixture f;
