@@ -70,7 +70,7 @@ void CheckCaret(THtmlEditor& Ed)
         Fail("the caret splits a surrogate pair", doc.OuterHTML());
 }
 
-void Key(THtmlEditor& Ed, plat::THeadlessWindow& Win, uint8_t B)
+void Key(THtmlEditor& Ed, plat::THeadlessHost& Host, plat::THeadlessWindow& Win, uint8_t B)
 {
     // Characters first, then keys with and without modifiers.
     static const char16_t Chars[] = { u'x', u'y', u' ', 0xA0, u'.', u',', 0xD83D, 0xDE00, 8, 127, 13, 9 };
@@ -112,6 +112,12 @@ void Key(THtmlEditor& Ed, plat::THeadlessWindow& Win, uint8_t B)
         Win.KeyDown(k, { plat::ssCtrl, plat::ssShift });
         break;
     }
+    case 4:
+        // Shift+Enter: the soft break, which key presses alone never make.
+        Host.Keys.insert(vk::Shift);
+        Win.KeyPress(13);
+        Host.Keys.erase(vk::Shift);
+        break;
     default: {
         char16_t c = u'a' + char16_t(B % 26);
         Win.KeyPress(c);
@@ -147,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     auto& win = static_cast<plat::THeadlessWindow&>(*ed->Window());
     const plat::String first = ed->Document()->OuterHTML();
     for (size_t i = 2; i < Size; ++i) {
-        Key(*ed, win, Data[i]);
+        Key(*ed, host, win, Data[i]);
         CheckCaret(*ed);
     }
     const plat::String now = ed->Document()->OuterHTML();

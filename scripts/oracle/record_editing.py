@@ -12,6 +12,9 @@ commands run over a selection: name<TAB>the body's inner HTML; the same
 file holds the formats set at a collapsed caret and then typed (the
 pending cases), read back the same way.
 
+Characters typed at a link's end go to tests/data/editing/chromium_typing.txt,
+name<TAB>the body's inner HTML.
+
 The inserted elements (rules, images) go to
 tests/data/editing/chromium_inserts.txt, name<TAB>tree, where the tree is
 the body's content with every element as <tag>...</tag> and no
@@ -102,6 +105,17 @@ PENDING_CASES = [
     ("pending bold off inside bold", "<p><b>ab. cd</b></p>", "ab", 4, ["bold"], "xyz"),
 ]
 
+# name, body HTML, caret text, 1-based caret position, the text typed
+# there. Keep in step with tests/editor/htmledit/typing_test.cpp.
+TYPING_CASES = [
+    ("type at a link's end", '<p><a href="u">link</a></p>', "link", 5, "s"),
+    ("type at a link's end before a text", '<p><a href="u">link</a> rest</p>', "link", 5, "st"),
+    ("type at a link's end before a bold text", '<p><a href="u">link</a><b>bold</b></p>', "link", 5, "s"),
+    ("type at a bold link's end", '<p><a href="u"><b>link</b></a> rest</p>', "link", 5, "s"),
+    ("type at a link's end before a break", '<p><a href="u">link</a><br>next</p>', "link", 5, "s"),
+    ("type between two links", '<p><a href="u">one</a><a href="v">two</a></p>', "one", 4, "s"),
+]
+
 # The body holds the case's HTML, editable and focused, with the caret in
 # the first text that starts with `at`, before its character `pos` (from 1).
 CARET_AT = r"""
@@ -188,6 +202,10 @@ def main():
         for name, html, at, pos, cmds, typed in PENDING_CASES:
             args = ",".join((repr(html), repr(at), str(pos), repr(cmds), repr(typed)))
             formatted.append(name + "\t" + c.evaluate(PENDING_SCRIPT + "(" + args + ")"))
+        typed = []
+        for name, html, at, pos, text in TYPING_CASES:
+            args = ",".join((repr(html), repr(at), str(pos), "[]", repr(text)))
+            typed.append(name + "\t" + c.evaluate(PENDING_SCRIPT + "(" + args + ")"))
         inserts = []
         for name, html, at, pos, cmd, value in INSERT_CASES:
             args = ",".join(repr(x) if isinstance(x, str) else str(x) for x in (html, at, pos, cmd, value))
@@ -198,6 +216,8 @@ def main():
         f.write("\n".join(formatted) + "\n")
     with open(os.path.join("tests", "data", "editing", "chromium_inserts.txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(inserts) + "\n")
+    with open(os.path.join("tests", "data", "editing", "chromium_typing.txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(typed) + "\n")
 
 
 if __name__ == "__main__":

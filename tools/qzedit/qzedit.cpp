@@ -7,9 +7,10 @@
 // (hunspell, American English) are underlined; a click on one lists
 // hunspell's suggestions, and Alt+F7 goes to the next one. --dock docks the
 // editor's own toolbar along the bottom edge, where its buttons follow the
-// caret.
+// caret. --track AUTHOR turns change tracking on: what is typed and
+// deleted is marked with the author's name and the time.
 //
-//     qzedit [-w WIDTH] [-h HEIGHT] [--fonts] [--dock] FILE
+//     qzedit [-w WIDTH] [-h HEIGHT] [--fonts] [--dock] [--track AUTHOR] FILE
 //     qzedit [-w WIDTH] [-h HEIGHT] --png OUT.png FILE
 //
 // --png renders the page as the editor window would show it, without a
@@ -40,7 +41,7 @@ namespace {
 // --help asks for the usage: it goes to standard output, and is no error.
 int Usage(bool Asked = false)
 {
-    std::fprintf(Asked ? stdout : stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--fonts] [--dock] [--png OUT.png] FILE\n");
+    std::fprintf(Asked ? stdout : stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--fonts] [--dock] [--track AUTHOR] [--png OUT.png] FILE\n");
     return Asked ? 0 : 2;
 }
 
@@ -59,13 +60,16 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
         return Usage(true);
     int width = 1024, height = 768;
-    std::string png, file;
-    bool fontList = false, dock = false;
+    std::string png, file, author;
+    bool fontList = false, dock = false, track = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "-w" || a == "-h" || a == "--png") && i + 1 < argc) {
+        if ((a == "-w" || a == "-h" || a == "--png" || a == "--track") && i + 1 < argc) {
             const std::string v = argv[++i];
-            if (a == "-w")
+            if (a == "--track") {
+                track = true;
+                author = v;
+            } else if (a == "-w")
                 width = std::atoi(v.c_str());
             else if (a == "-h")
                 height = std::atoi(v.c_str());
@@ -121,6 +125,8 @@ int main(int argc, char** argv)
         if (dock)
             editor.SetOptions(editor.Options() + qz::TQzEditorOptions { qz::eoContextToolbar });
         editor.SetSpellChecking(qz::QzSpellChecker != nullptr);
+        editor.TrackChanges = track;
+        editor.Author = plat::UTF8ToString(author);
         qz::TQzFontCombo fonts(host.get());
         const int top = fontList ? 30 : 0;
         editor.SetBounds(width, height - top);

@@ -659,26 +659,10 @@ bool THtmlEditor::TrackedDeleteSelection()
             AfterChange(this);
         return true;
     }
-    TElement* s = sel.RealStartElement();
-    TElement* e = sel.RealEndElement();
-    if (!IsPlainText(s) || !IsPlainText(e))
-        return false;
-    int32_t sp = sel.RealStartPos(), ep = sel.RealEndPos();
-    if (s == e && sp > ep)
-        std::swap(sp, ep);
-    auto* st = AsText(s);
-    auto* et = AsText(e);
-    if (s->UpTo({ u"td", u"th" }) != e->UpTo({ u"td", u"th" }))
-        return true;
-    if (!CanEditElement(s) || !CanEditElement(e))
-        return true;
     TElement* body = FDoc->Body();
-    const bool whole = sp <= std::max(1, st->FirstChar()) && ep > int32_t(et->Content().size())
-        && !(s->PreviousLineElement() && IsInside(body, s->PreviousLineElement()))
-        && !(e->NextLineElement() && IsInside(body, e->NextLineElement()));
-    ResetSelection();
-    ShiftElement = nullptr;
-    if (whole) {
+    auto markAll = [&] {
+        ResetSelection();
+        ShiftElement = nullptr;
         DocChanged(body, eopOther);
         TElement* div = FDoc->CreateElement(u"div");
         body->AppendChild(div);
@@ -692,7 +676,31 @@ bool THtmlEditor::TrackedDeleteSelection()
         if (AfterChange)
             AfterChange(this);
         return true;
-    }
+    };
+    // Select-all starts and ends on no text: without this the untracked
+    // deletion of everything would run and nothing would be kept.
+    if (sel.AllSelected() && body && CanEditElement(sel.RealStartElement()))
+        return markAll();
+    TElement* s = sel.RealStartElement();
+    TElement* e = sel.RealEndElement();
+    if (!IsPlainText(s) || !IsPlainText(e))
+        return false;
+    int32_t sp = sel.RealStartPos(), ep = sel.RealEndPos();
+    if (s == e && sp > ep)
+        std::swap(sp, ep);
+    auto* st = AsText(s);
+    auto* et = AsText(e);
+    if (s->UpTo({ u"td", u"th" }) != e->UpTo({ u"td", u"th" }))
+        return true;
+    if (!CanEditElement(s) || !CanEditElement(e))
+        return true;
+    const bool whole = sp <= std::max(1, st->FirstChar()) && ep > int32_t(et->Content().size())
+        && !(s->PreviousLineElement() && IsInside(body, s->PreviousLineElement()))
+        && !(e->NextLineElement() && IsInside(body, e->NextLineElement()));
+    if (whole)
+        return markAll();
+    ResetSelection();
+    ShiftElement = nullptr;
     TElement* top = s == e ? s->Parent() : ElementCast(s->CommonParentWith(e));
     if (!top)
         top = body;

@@ -160,8 +160,23 @@ TElement* ElementAtInsidePath(const TQzSiblingRange& Range, const TQzEditorPlace
     return e && e->IsLineElement() && e->IsText() == P.Text ? e : nullptr;
 }
 
-// The element and position of a place once its state is restored.
+TElement* FindPlaceUnclamped(
+    TQzDocument& Doc, const TQzSiblingRange& Range, const TQzEditorPlace& P, int32_t& Pos, bool SelectRight);
+
+// The element and position of a place once its state is restored. A place
+// taken as an offset counts the characters as they were; the text found
+// for it now may be shorter (parsing gives back what a lone surrogate or a
+// collapsed run became), and the caret must stay inside it.
 TElement* FindPlace(
+    TQzDocument& Doc, const TQzSiblingRange& Range, const TQzEditorPlace& P, int32_t& Pos, bool SelectRight)
+{
+    TElement* e = FindPlaceUnclamped(Doc, Range, P, Pos, SelectRight);
+    if (e && e->IsText() && !e->IsLineBreak())
+        Pos = std::clamp(Pos, 1, int32_t(static_cast<TTextElement*>(e)->Content().size()) + 1);
+    return e;
+}
+
+TElement* FindPlaceUnclamped(
     TQzDocument& Doc, const TQzSiblingRange& Range, const TQzEditorPlace& P, int32_t& Pos, bool SelectRight)
 {
     TElement* Root = Range.First;

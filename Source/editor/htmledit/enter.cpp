@@ -319,6 +319,11 @@ void THtmlEditor::KeyEnter()
         SplitBlockAtCursor(true);
     else
         AddLineBreak();
+    // The Shift of a soft break moved the caret as Shift does, selecting
+    // from the old place across the new break: the next character typed
+    // would replace the break it just made.
+    ShiftElement = nullptr;
+    ResetSelection();
     if (AfterChange)
         AfterChange(this);
 }

@@ -671,6 +671,10 @@ private:
     plat::String FPredictedWord, FPredictedTail;
     void DoAddChar(char16_t Key);
     void TypeWithPendingStyle(TTextElement* Text, const plat::String& S);
+    void TypeAfterLink(TElement* Link, const plat::String& S);
+    // The newest undo step, recorded for a new text, becomes the typing
+    // step of the caret's text (when one was recorded after Steps).
+    void ContinueAsTyping(int Steps);
     bool JoinAfter(TTextElement* E);
     bool IsSplitBlockTag(const plat::String& Tag) const;
     TElement* SplitBlockBefore(TElement* Block, TElement* Point);

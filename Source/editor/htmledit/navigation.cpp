@@ -694,6 +694,11 @@ void THtmlEditor::CarettoEndof(TElement* E)
     SetCurrent(cur);
     TQzLineBlock* lr = E->LastRun();
     Caret.CurrentChar = cur->IsText() && lr ? lr->Start + lr->Count : 2;
+    // A text emptied by a deletion has no run of its own, and the block's
+    // last run may be another element's: the caret stays inside the text.
+    if (cur->IsText() && !cur->IsLineBreak())
+        Caret.CurrentChar
+            = std::clamp(Caret.CurrentChar, 1, int32_t(static_cast<TTextElement*>(cur)->Content().size()) + 1);
 }
 
 void THtmlEditor::SetCarettoPoint(int X, int Y)

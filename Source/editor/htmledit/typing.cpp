@@ -18,6 +18,17 @@ bool InTemplate(TElement* E)
     return E && E->UpTo(u"xtemplate");
 }
 
+// A lone no-break space that makes the line after a line break show: a
+// break at a line's end puts one there, and nothing else is on that line.
+bool IsLinePlaceholder(TTextElement* T)
+{
+    TElement* prev = T->PreviousLineElement();
+    if (!prev || !prev->IsLineBreak() || prev->NearestBlockParent() != T->NearestBlockParent())
+        return false;
+    TElement* next = T->NextLineElement();
+    return !next || next->IsLineBreak() || next->NearestBlockParent() != T->NearestBlockParent();
+}
+
 // The document's own partial layout lays out again only the blocks of the
 // edited texts and moves what follows them; that is all an edit needs.
 struct TCaretPause {
@@ -88,13 +99,11 @@ void THtmlEditor::DoAddChar(char16_t Key)
     bool punctuation = false;
     TElement* link = fCurrent->IsText() ? ElementCast(fCurrent->UpTo(u"a")) : nullptr;
     auto* text = fCurrent->IsText() && !fCurrent->IsLineBreak() ? static_cast<TTextElement*>(fCurrent) : nullptr;
-    if ((TrackChanges || beforeDeleted) && TrackedTyping(s, beforeDeleted)) {
-    } else if (link && text && link->LastRun() && link->LastRun() == CurrentRun(true) && Caret.CurrentChar > text->LastChar()) {
-        // A character typed at a link's end never extends the link.
-        DocChanged(link->Parent(), eopOther);
-        TTextElement* t = AddTextElement(nullptr, link, s);
-        fCurrent = t;
-        Caret.CurrentChar = 1;
+    // Before change tracking and pending formats: those decide how the
+    // character is wrapped, not whether it joins the link.
+    if (link && text && link->LastRun() && link->LastRun() == CurrentRun(true) && Caret.CurrentChar > text->LastChar())
+        TypeAfterLink(link, s);
+    else if ((TrackChanges || beforeDeleted) && TrackedTyping(s, beforeDeleted)) {
     } else if (!text) {
         // A line break or an element that is not text: the character goes
         // into a new text before it.
@@ -108,10 +117,12 @@ void THtmlEditor::DoAddChar(char16_t Key)
         DocChanged(text->Parent(), eopTyping);
         plat::String content = text->Content();
         const int32_t at = std::clamp(Caret.CurrentChar, 1, int32_t(content.size()) + 1);
-        if (content == u"\u00A0" && Key != u' ' && at <= 2 && IsEmptyBlock(ElementCast(text->NearestBlockParent()))) {
-            // The placeholder of an empty block gives way to the first
-            // character, wherever the caret stands around it (a lone
-            // no-break space beside other text is a typed space).
+        if (content == u"\u00A0" && Key != u' ' && at <= 2
+            && (IsEmptyBlock(ElementCast(text->NearestBlockParent())) || IsLinePlaceholder(text))) {
+            // The placeholder of an empty block or of the empty line after
+            // a break gives way to the first character, wherever the caret
+            // stands around it (a lone no-break space beside other text
+            // is a typed space).
             content = s;
             Caret.CurrentChar = 1;
         } else if ((Key == u'!' || Key == u',' || Key == u'.') && at > 1
@@ -203,6 +214,70 @@ void THtmlEditor::UpdateWordPrediction()
         FPredictedTail = FPredictedWord.substr(word.size());
 }
 
+namespace {
+
+// The landed SameLine answers whether the two blocks' line ranges overlap;
+// the name says so where that is the question.
+bool LinesOverlap(const TQzLineBlock* A, const TQzLineBlock* B)
+{
+    return A && B && A->SameLine(B);
+}
+
+} // namespace
+
+void THtmlEditor::TypeAfterLink(TElement* Link, const plat::String& S)
+{
+    // A character typed at a link's end never extends it: a user who wants
+    // a longer link edits its inside. It lands right after the link, in
+    // the link's own formatting context (not in a bold text that follows,
+    // nor in the link's bold), as Chromium puts it: into the plain text
+    // that follows on the same line, at its first shown place, when plain
+    // typing could have put it there; else into a text of its own.
+    TElement* next = fCurrent->NextLineElement();
+    while (next && editdetail::IsInside(Link, next))
+        next = next->NextLineElement();
+    auto* into = next && next->IsText() && !next->IsLineBreak() ? static_cast<TTextElement*>(next) : nullptr;
+    if (into
+        && (into->Parent() != Link->Parent() || !LinesOverlap(Link->LastRun(), into->FirstRun())
+            || (TrackChanges && !IsInAddedChange(into)) || (TextStyle.fStyleChanged && !TextStyle.Same(into))))
+        into = nullptr;
+    const int steps = History->Count();
+    if (into) {
+        DocChanged(into->Parent(), eopOther);
+        plat::String content = into->Content();
+        const int32_t at = std::clamp(into->FirstChar(), 1, int32_t(content.size()) + 1);
+        // No end-of-word processing: the word that ends is the link's.
+        content.insert(size_t(at - 1), S);
+        into->SetAndPrepareContent(content);
+        fCurrent = into;
+        Caret.CurrentChar = at;
+    } else {
+        DocChanged(Link->Parent(), eopOther);
+        TTextElement* t = AddTextElement(nullptr, Link, S);
+        MarkAdded(t);
+        fCurrent = t;
+        Caret.CurrentChar = 1;
+        if (TextStyle.fStyleChanged) {
+            FDoc->RecalcIndexes();
+            ApplyPendingStyle(t);
+            FDoc->RecalcStyles();
+        }
+    }
+    ContinueAsTyping(steps);
+}
+
+void THtmlEditor::ContinueAsTyping(int Steps)
+{
+    // The characters typed next continue the step just recorded: one undo
+    // takes the whole run away.
+    if (History->Count() <= Steps || !fCurrent || !fCurrent->IsText())
+        return;
+    TQzEditorState& st = *History->Stack.back();
+    st.Operation = eopTyping;
+    st.TextElement.Bind(Handles, fCurrent);
+    st.TextContent.clear();
+}
+
 void THtmlEditor::TypeWithPendingStyle(TTextElement* Text, const plat::String& S)
 {
     // A format asked for with nothing to apply it to: the character starts
@@ -234,14 +309,7 @@ void THtmlEditor::TypeWithPendingStyle(TTextElement* Text, const plat::String& S
     FDoc->RecalcIndexes();
     ApplyPendingStyle(t);
     FDoc->RecalcStyles();
-    // The characters typed next continue this step: one undo takes the
-    // whole styled run away.
-    if (History->Count() > steps) {
-        TQzEditorState& st = *History->Stack.back();
-        st.Operation = eopTyping;
-        st.TextElement.Bind(Handles, t);
-        st.TextContent.clear();
-    }
+    ContinueAsTyping(steps);
 }
 
 void THtmlEditor::AddString(const plat::String& Str)

@@ -92,6 +92,8 @@ TEST(EditorChangeTracking, TypingAndDeletingLeaveMarks)
             u"<p>a<span class=\"_deleted\" title=\"t\">bc</span>de</p>", u"a", 2 },
         { "delete over a run", u"<p>ab<span class=\"_deleted\" title=\"t\">c</span>de</p>", u"ab", 3, { kDel },
             u"<p>ab<span class=\"_deleted\" title=\"t\">cd</span>e</p>", u"e", 1 },
+        { "at a link's end, after the link", u"<p><a href=\"u\">link</a></p>", u"link", 5, u"st",
+            u"<p><a href=\"u\">link</a>" ADDED u"st</span></p>", u"st", 3 },
         { "typed text goes for real", u"<p>ab</p>", u"ab", 3, u"xy\b", u"<p>ab" ADDED u"x</span></p>", u"x", 2 },
         { "no trace of a change undone by hand", u"<p>ab</p>", u"ab", 3, u"xy\b\b", u"<p>ab</p>", u"ab", 3 },
         { "typing at a run's start goes before it", u"<p><span class=\"_deleted\" title=\"t\">gone</span></p>", u"gone",
@@ -229,6 +231,36 @@ TEST(EditorChangeTracking, DeletingTheSelection)
         EXPECT_FALSE(f.Ed->Selected()) << r.Name;
         EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
         f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+    }
+}
+
+// Select-all (Ctrl+A), then Delete or a character: the page stays, in one
+// deleted mark, with what is typed before it; one undo gives it back.
+TEST(EditorChangeTracking, SelectAllKeepsThePageInAMark)
+{
+    const struct {
+        const char* Name;
+        char16_t Key;
+        const char16_t* After;
+    } rows[] = {
+        { "delete", 0, u"<div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
+        { "typed", u'x', ADDED u"x</span><div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
+    };
+    for (const auto& r : rows) {
+        TEditorFixture f;
+        f.Show(u"<p>abc</p><p>def</p>");
+        Track(f);
+        const plat::String before = f.Html();
+        f.Key(u'A', { plat::ssCtrl });
+        ASSERT_TRUE(f.Ed->Selected()) << r.Name;
+        if (r.Key)
+            f.Win().KeyPress(r.Key);
+        else
+            f.Key(vk::Delete);
+        EXPECT_EQ(f.BodyHtml(), r.After) << r.Name;
+        while (f.Ed->CanUndo())
+            f.Ed->Undo();
         EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
     }
 }

@@ -876,28 +876,62 @@ TEST(EditorEnter, InTheBodyOnlyWhatThePlaceRulesReachIsStyledAgain)
         }
 }
 
+// A soft break in a line's middle and at its end: one undo step, the caret
+// at the start of the new line below, which shows (at the end a break alone
+// would end the line without opening another); the character typed next
+// goes on that line (at the end in place of what made it show).
 TEST(EditorEnter, ShiftEnterBreaksTheLine)
 {
-    for (bool option : { false, true }) {
-        TEditorFixture f;
-        f.Show(u"<p>abcd</p>");
-        if (option) {
-            TQzEditorOptions o = f.Ed->Options();
-            o.Include(eoEnterSoftBreak);
-            f.Ed->SetOptions(o);
+    const struct {
+        int Pos;
+        const char16_t* After;
+        const char16_t* CaretAt;
+        // After "x" is typed there.
+        const char16_t* Typed;
+    } places[] = {
+        { 3, u"<p>ab<br/>cd</p>", u"cd", u"<p>ab<br/>xcd</p>" },
+        { 5, u"<p>abcd<br/>&nbsp;</p>", u"\u00A0", u"<p>abcd<br/>x</p>" },
+    };
+    for (bool option : { false, true })
+        for (const auto& place : places) {
+            TEditorFixture f;
+            f.Show(u"<p>abcd</p><p>next</p>");
+            if (option) {
+                TQzEditorOptions o = f.Ed->Options();
+                o.Include(eoEnterSoftBreak);
+                f.Ed->SetOptions(o);
+            }
+            f.Ed->CarettoElement(f.Text(u"abcd"), place.Pos, true, false);
+            const plat::String before = f.Html();
+            const int y = f.Ed->Caret.Y;
+            const int line = f.Ed->Caret.Height;
+            const int nextTop = int(f.Text(u"next")->FirstRun()->RealRect().Top);
+            if (!option)
+                f.Host.Keys.insert(vk::Shift);
+            f.Win().KeyPress(13);
+            f.Host.Keys.erase(vk::Shift);
+            const std::string where = std::to_string(place.Pos) + (option ? " (option)" : "");
+            EXPECT_EQ(Body(f), plat::String(place.After) + u"<p>next</p>") << where;
+            EXPECT_EQ(f.CurrentContent(), place.CaretAt) << where;
+            EXPECT_EQ(f.Ed->Caret.CurrentChar, 1) << where;
+            EXPECT_EQ(f.Ed->History->Count(), 1) << where;
+            // The new line lies below the old one and pushes what follows
+            // down by a line.
+            EXPECT_GE(f.Ed->Caret.Y, y + line - 2) << where;
+            EXPECT_GE(int(f.Text(u"next")->FirstRun()->RealRect().Top), nextTop + line - 2) << where;
+            const int x = f.Ed->Caret.X, cy = f.Ed->Caret.Y;
+            f.Ed->Refresh(false);
+            EXPECT_EQ(f.Ed->Caret.X, x) << where;
+            EXPECT_EQ(f.Ed->Caret.Y, cy) << where;
+            // Shift selects nothing: what is typed next goes on the new
+            // line and leaves the break.
+            EXPECT_FALSE(f.Ed->Selected()) << where;
+            f.Win().KeyPress(u'x');
+            EXPECT_EQ(Body(f), plat::String(place.Typed) + u"<p>next</p>") << where;
+            f.Ed->Undo();
+            f.Ed->Undo();
+            EXPECT_EQ(f.Html(), before) << where;
         }
-        f.Ed->CarettoElement(f.Text(u"abcd"), 3, true, false);
-        const plat::String before = f.Html();
-        if (!option)
-            f.Host.Keys.insert(vk::Shift);
-        f.Win().KeyPress(13);
-        f.Host.Keys.erase(vk::Shift);
-        EXPECT_EQ(Body(f), u"<p>ab<br/>cd</p>") << option;
-        EXPECT_EQ(f.CurrentContent(), u"cd");
-        EXPECT_EQ(f.Ed->Caret.CurrentChar, 1);
-        f.Ed->Undo();
-        EXPECT_EQ(f.Html(), before);
-    }
 }
 
 } // namespace qz::test
@@ -933,6 +967,50 @@ std::string Blocks(TEditorFixture& F)
 }
 
 } // namespace
+
+// A character typed at a link's end lands right after the link, plain, as
+// in Chromium (scripts/oracle/record_editing.py records it); a run typed
+// there is one undo step.
+TEST(EditorOracle, ChromiumTypingAtALinksEnd)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Before;
+        const char16_t* At;
+        int Pos;
+        const char16_t* Typed;
+    } rows[] = {
+        { "type at a link's end", u"<p><a href=\"u\">link</a></p>", u"link", 5, u"s" },
+        { "type at a link's end before a text", u"<p><a href=\"u\">link</a> rest</p>", u"link", 5, u"st" },
+        { "type at a link's end before a bold text", u"<p><a href=\"u\">link</a><b>bold</b></p>", u"link", 5, u"s" },
+        { "type at a bold link's end", u"<p><a href=\"u\"><b>link</b></a> rest</p>", u"link", 5, u"s" },
+        { "type at a link's end before a break", u"<p><a href=\"u\">link</a><br>next</p>", u"link", 5, u"s" },
+        { "type between two links", u"<p><a href=\"u\">one</a><a href=\"v\">two</a></p>", u"one", 4, u"s" },
+    };
+    std::map<std::string, std::string> recorded;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_typing.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            recorded[line.substr(0, tab)] = line.substr(tab + 1);
+    for (const auto& r : rows) {
+        ASSERT_TRUE(recorded.count(r.Name)) << r.Name;
+        TEditorFixture f;
+        f.Show(r.Before);
+        f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+        const plat::String before = f.Html();
+        for (char16_t c : plat::String(r.Typed))
+            f.Win().KeyPress(c);
+        std::string body = plat::StringToUTF8(Body(f));
+        for (size_t at; (at = body.find("<br/>")) != std::string::npos;)
+            body.replace(at, 5, "<br>");
+        EXPECT_EQ(body, recorded[r.Name]) << r.Name;
+        EXPECT_EQ(f.Ed->Current()->UpTo(u"a"), nullptr) << r.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name;
+    }
+}
 
 // The cases the editor's rules leave open or mend, against what Chromium's
 // contenteditable does (scripts/oracle/record_editing.py records it).
