@@ -3,7 +3,10 @@
 // as librsvg draws them, painted through the default canvas and compared with
 // those pictures:
 // - nested-svg-paint: an svg inside a group takes the group's fill, stroke
-//   and fill-opacity as any child does, and its own fill and stroke win.
+//   and fill-opacity as any child does, and its own fill and stroke win;
+// - thin-strokes: lines whose box has no width or no height (vertical and
+//   horizontal polylines, paths and lines), strokes under a pixel, and thin
+//   strokes that a scale makes wide, all drawn.
 
 #include <gtest/gtest.h>
 
@@ -55,7 +58,8 @@ TEST_P(SVGPaintingReftest, LooksLikeLibrsvgsPicture)
     TBitmapScene s(200, 100);
     s.Scene.ClipRect = s.Scene.ViewPort;
     doc.RawPaint(s.Canvas.get(), s.Scene);
-    // Only anti-aliased edges may differ.
+    // Only anti-aliased edges may differ: a lost line of these is 80 pixels
+    // of 20,000, a lost fill far more.
     EXPECT_TRUE(qztest::LooksLike(s.End(), (PaintingFolder() / (GetParam() + ".png")).string(), 0.002));
 }
 

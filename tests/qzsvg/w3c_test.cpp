@@ -171,8 +171,6 @@ const std::map<std::string, std::string> kWaiting = {
     { "coords-viewattr-02-b", "not traced yet (images' preserveAspectRatio)" },
     { "coords-trans-08-t", "not traced yet (skews)" },
     { "masking-path-04-b", "not traced yet (an image clipped by a clip path)" },
-    { "painting-stroke-05-t", "not traced yet (thin strokes under scales)" },
-    { "paths-data-18-f", "not traced yet (arcs and line caps)" },
 };
 
 class W3CReftest : public testing::TestWithParam<std::string> { };
