@@ -29,12 +29,6 @@ float PixelsOf(TMeasure M, float Ref)
     return SVGLength(M, Ref);
 }
 
-// The outline is drawn unless it is the fill's own solid colour.
-bool OutlineWanted(TQzBrush* Brush, TQzPen* Pen)
-{
-    return Pen && (!Brush || Brush->Kind != TQzBrushKind::qbSolid || Brush->Color() != Pen->Color());
-}
-
 // A rectangle's outline as a path: the canvases keep the pen of their own
 // rectangle outlines inside the rectangle (a border box's edge), where an
 // SVG stroke is centred on the shape's edge, as every canvas strokes a
@@ -156,12 +150,12 @@ void TSVGRectElement::DrawInline(TFlow*, const TQzDrawInfo&)
     if (rx <= 0 || ry <= 0) {
         if (brush)
             C->FillRectangle(brush, R);
-        if (OutlineWanted(brush, pen))
+        if (pen)
             StrokeRectangle(C, pen, R);
     } else {
         if (brush)
             C->FillRoundRect(brush, R, rx, ry);
-        if (OutlineWanted(brush, pen))
+        if (pen)
             StrokeRectangle(C, pen, R, rx, ry);
     }
 }
@@ -387,8 +381,17 @@ void TSVGLineElement::DrawInline(TFlow*, const TQzDrawInfo&)
                 C->RestoreState();
         }
     } guard { clipped ? C : nullptr };
-    if (TQzPen* pen = GetStrokePen(s->CalculatedOpacity))
-        C->DrawLine(pen, X1, Y1, X2, Y2);
+    TQzPen* pen = GetStrokePen(s->CalculatedOpacity);
+    if (!pen)
+        return;
+    // Stroked as a path: a canvas's own lines snap their ends and width to
+    // whole pixels, as a border's edge is drawn, which turns a stroke under
+    // a pixel into one a pixel wide and moves it off its coordinates.
+    std::unique_ptr<TQzPath> p = C->ClassType()->PathClass()->Create(false);
+    p->MoveTo(X1, Y1);
+    p->LineTo(X2, Y2);
+    p->EndPath();
+    C->DrawPath(pen, p.get());
 }
 
 bool TSVGLineElement::IsPointInside(float X, float Y, float, float, bool, bool Outside)
@@ -517,9 +520,10 @@ void TSVGPathElement::DrawInline(TFlow*, const TQzDrawInfo&)
             C->FillPath(brush, BasePath.get());
     }
     TQzPen* pen = GetStrokePen(s->CalculatedOpacity);
-    if (pen && (pen->Color() >> 24) != 0 && OutlineWanted(brush, pen)) {
+    // Drawn also in the fill's own colour: half the stroke lies outside
+    // the fill, and a line's fill covers nothing.
+    if (pen && (pen->Color() >> 24) != 0)
         C->DrawPath(pen, BasePath.get());
-    }
 }
 
 bool TSVGPathElement::IsPointInside(float X, float Y, float, float, bool, bool Outside)

@@ -34,12 +34,19 @@ TEST(SVGPaint, ShapesPaintWithTheirFillsAndStrokes)
         outlines += e.find("FF0000FF 2 solid") != std::string::npos;
     EXPECT_EQ(outlines, 1u);
     EXPECT_TRUE(Log::With("Rect").empty());
-    // An outline in the fill's own colour is left out.
+    // An outline in the fill's own colour is drawn still: half of it lies
+    // outside the fill.
     EXPECT_TRUE(Log::Has("FillRect 5,5,15,15 FF00FF00"));
+    outlines = 0;
+    for (const std::string& e : Log::With("DrawPath"))
+        outlines += e.find("FF00FF00 1 solid") != std::string::npos;
+    EXPECT_EQ(outlines, 1u);
     // One radius stands for both.
     EXPECT_TRUE(Log::Has("FillRoundRect 0,0,30,20 5,5 FF000001"));
     EXPECT_TRUE(Log::Has("FillEllipse 40,40,60,60 FF000002"));
-    EXPECT_TRUE(Log::Has("Line 0,0 100,50 FF000004 3 solid"));
+    // A line is a path too, never the canvas's line, whose ends and width
+    // snap to whole pixels.
+    EXPECT_TRUE(Log::Has("DrawPath FF000004 3 solid M0 0l100 50 "));
     // A dashed ellipse outline is an arc drawn as a path.
     EXPECT_FALSE(Log::Has("Ellipse 30,40,70,60 FF000003 1 solid"));
 }

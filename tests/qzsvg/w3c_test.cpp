@@ -124,6 +124,7 @@ constexpr double kDefault = 0.03;
 
 // Tests with more text, or edges that anti-aliasing moves more.
 const std::map<std::string, double> kAllowance = {
+    { "coords-viewattr-03-b", 0.05 },
     { "masking-path-08-b", 0.05 },
     { "painting-stroke-06-t", 0.05 },
     { "paths-data-20-f", 0.05 },
@@ -168,11 +169,8 @@ const std::map<std::string, std::string> kWaiting = {
     { "struct-symbol-01-b", "not traced yet (symbols and images through use)" },
     { "coords-viewattr-01-b", "not traced yet (nested svg elements' preserveAspectRatio)" },
     { "coords-viewattr-02-b", "not traced yet (images' preserveAspectRatio)" },
-    { "coords-viewattr-03-b", "not traced yet (view boxes of nested svg elements)" },
     { "coords-trans-08-t", "not traced yet (skews)" },
     { "masking-path-04-b", "not traced yet (an image clipped by a clip path)" },
-    { "painting-stroke-05-t", "not traced yet (thin strokes under scales)" },
-    { "paths-data-18-f", "not traced yet (arcs and line caps)" },
 };
 
 class W3CReftest : public testing::TestWithParam<std::string> { };
