@@ -205,11 +205,7 @@ void TSVGElementStyle::Reset()
     TElementStyle::Reset();
     StopOpacity = 1;
     Stroke = 0;
-    // Black is fill's initial value. It is set here, not by a rule for
-    // svg elements in the default sheet: such a rule would also match an
-    // svg nested in a group and cut it off from the group's paint, which
-    // it inherits as any other child does.
-    Fill = 0xFF000000u;
+    Fill = 0;
     FillUrl.clear();
     FFillUrlInherited = false;
     StrokeDashArray.clear();

@@ -45,7 +45,7 @@ TEST(DefaultStyleSheet, EverySelectorInTextOrder)
 {
     const TCSSStyleSheet& sheet = DefaultStyleSheet();
     EXPECT_EQ(&sheet, &DefaultStyleSheet());
-    // 185 selectors in 84 rules; "col" and "colgroup" (orders 52 and 53)
+    // 186 selectors in 85 rules; "col" and "colgroup" (orders 52 and 53)
     // ask for display values the engine does not know and are dropped with
     // their rules, keeping their places.
     TCSSParser parser(DefaultStyleSheetText(), true);
@@ -54,9 +54,9 @@ TEST(DefaultStyleSheet, EverySelectorInTextOrder)
         selectors += size_t(parser.Section->Selectors.Count());
         rules += parser.Section->Selectors.Count() == 0 ? 0 : 1;
     }
-    EXPECT_EQ(selectors, 185u);
-    EXPECT_EQ(rules, 84u);
-    std::vector<uint32_t> expected = Counting(1, 185);
+    EXPECT_EQ(selectors, 186u);
+    EXPECT_EQ(rules, 85u);
+    std::vector<uint32_t> expected = Counting(1, 186);
     expected.erase(expected.begin() + 51, expected.begin() + 53);
     EXPECT_EQ(Orders(sheet), expected);
     EXPECT_EQ(sheet.Sections()[10]->Selectors[0]->Order, 54u);

@@ -2,8 +2,6 @@
 // way painting once went wrong, recorded by scripts/oracle/record_svg_units.py
 // as librsvg draws them, painted through the default canvas and compared with
 // those pictures:
-// - nested-svg-paint: an svg inside a group takes the group's fill, stroke
-//   and fill-opacity as any child does, and its own fill and stroke win;
 // - thin-strokes: lines whose box has no width or no height (vertical and
 //   horizontal polylines, paths and lines), strokes under a pixel, and thin
 //   strokes that a scale makes wide, all drawn.

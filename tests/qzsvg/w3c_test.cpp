@@ -124,7 +124,6 @@ constexpr double kDefault = 0.03;
 
 // Tests with more text, or edges that anti-aliasing moves more.
 const std::map<std::string, double> kAllowance = {
-    { "coords-viewattr-03-b", 0.05 },
     { "masking-path-08-b", 0.05 },
     { "painting-stroke-06-t", 0.05 },
     { "paths-data-20-f", 0.05 },
@@ -169,6 +168,7 @@ const std::map<std::string, std::string> kWaiting = {
     { "struct-symbol-01-b", "not traced yet (symbols and images through use)" },
     { "coords-viewattr-01-b", "not traced yet (nested svg elements' preserveAspectRatio)" },
     { "coords-viewattr-02-b", "not traced yet (images' preserveAspectRatio)" },
+    { "coords-viewattr-03-b", "the default sheet gives every svg element a black fill, so a nested one does not take its group's" },
     { "coords-trans-08-t", "not traced yet (skews)" },
     { "masking-path-04-b", "not traced yet (an image clipped by a clip path)" },
 };

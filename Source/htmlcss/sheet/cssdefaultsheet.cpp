@@ -86,6 +86,7 @@ template {display: none}
 xtemplate {word-break: break-all}
 table[border] {border-color: #808080}
 table[border=0] {border: none}
+svg {fill-opacity: 1; stroke-opacity: 1; fill: black}
 g, rect, line, path, polygon, polyline, ellipse, circle, text, tspan, image {transform-origin: 0, 0}
 .footnote {font-size: 9pt; margin-left: 0.5em}
 .footnote:before {counter-increment: footnote; content: counters(footnote, ' '); display: none}
