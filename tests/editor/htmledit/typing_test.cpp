@@ -847,6 +847,8 @@ TEST(EditorEnter, InTheBodyOnlyWhatThePlaceRulesReachIsStyledAgain)
         { "at a paragraph's end", u"two", 0 },
         { "in the middle", u"two", 5 },
         { "with a span after", u"three", 3 },
+        // The blank before the span ends the paragraph left behind.
+        { "just before a span", u"three", 0 },
     };
     for (const auto& sheet : sheets)
         for (const auto& place : places) {
