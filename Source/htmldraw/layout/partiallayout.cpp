@@ -906,6 +906,25 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
     if (first && Block->StyleCalculated() && FMarkedWithin.empty() && !FStylesWait && !FDeferringStyles
         && !CountersMoved && !CounterStepsSeen && !Block->Flags.Contains(efHasCounters)
         && MarkPlaceReach(*Block, first, &reached)) {
+        // A box whose margin took a child's in the last layout (a heading's
+        // at the top of an article) counts its margins in its edges from
+        // then on, which its style records; a restyle that lays the box out
+        // as before must keep that, or the box placed again comes out short
+        // by its margins. Kept boxes are those before the run and those
+        // that stood after its first one as the edit began.
+        const std::unordered_set<const TElement*> after(
+            FSubtreeEdit.Children.begin(), FSubtreeEdit.Children.end());
+        std::vector<TElement*> marginsSet;
+        bool before = true;
+        for (int i = 0; i < Block->Count(); ++i) {
+            TElement* e = ElementCast(Block->GetNode(i));
+            if (!e || e->IsText())
+                continue;
+            before = before && e != first;
+            if (e != first && (before || after.contains(e)) && e->BaseStyle()
+                && e->BaseStyle()->GeneralProps.Contains(cgMargin))
+                marginsSet.push_back(e);
+        }
         // The run's layout moves the kept boxes as they are: one whose new
         // style lays out otherwise (a margin, not a colour) has the block
         // laid out whole.
@@ -933,6 +952,13 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
                 FMarkedWithin.insert(a);
         FMarkedOnly = true;
         Block->RefreshStyle();
+        if (!keptRelaid)
+            for (TElement* e : marginsSet)
+                if (TBaseElementStyle* s = e->BaseStyle();
+                    e->Parent() == Block && s && !s->GeneralProps.Contains(cgMargin)) {
+                    s->GeneralProps.Include(cgMargin);
+                    e->CalcRects();
+                }
     } else {
         for (int i = 0; i < Block->Count(); ++i)
             if (auto* c = dynamic_cast<TStyledHTMLNode*>(Block->GetNode(i)))

@@ -774,18 +774,27 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         bool Partial; // laid out without a whole layout of the page
         // The view stays at the page's top: its scroll range is compared.
         bool AtTop = false;
+        // Enter lays out only the changed run, not the body whole.
+        bool RunAlone = false;
     } cases[] = {
         { "at a paragraph's end",
             u"<h2>title</h2>\n<p>one</p>\n<p>two two two</p>\n<div><p>later</p></div>\n<p>last</p>" + longPage, u"two", 0,
-            true },
+            true, false, true },
         { "in the middle", u"<h2>title</h2><p>one</p><p>two two two</p><div><p>later</p></div><p>last</p>" + longPage,
-            u"two", 5, true },
+            u"two", 5, true, false, true },
         { "before a block of other margins", u"<p>one</p><p>two</p><p class=tall>tall</p><p>last</p>" + longPage,
-            u"two", 0, true },
-        { "in a heading", u"<h2>title words</h2><p>one</p><p>last</p>" + longPage, u"title", 3, true },
-        { "at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 0, true, true },
-        { "in the middle at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 4, true, true },
+            u"two", 0, true, false, true },
+        { "in a heading", u"<h2>title words</h2><p>one</p><p>last</p>" + longPage, u"title", 3, true, false, true },
+        { "at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 0, true, true, true },
+        { "in the middle at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 4, true, true, true },
         { "at the end of the body's last paragraph", longPage + u"<p>one</p><p>last</p>", u"last", 0, true },
+        // Far down the page the box after the run is placed again from its
+        // content rather than moved; its top margin took its heading's,
+        // which the restyle of the box ("p + p" reaches it) must keep.
+        { "far down, before a box whose heading's margin meets it",
+            u"<div style='height: 300000px'></div><p>one</p><p>two two two</p><section><h2>t</h2><p>x</p></section>"
+                + longPage,
+            u"two", 0, true, false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -799,8 +808,14 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         f.Ed->CarettoElement(t, c.Pos ? c.Pos : t->LastChar() + 1, true, false);
         const plat::String before = f.Html();
         const uint64_t partial = f.Doc().PartialLayouts;
+        // A whole layout of the body lays out each of its 120 paragraphs.
+        constexpr uint64_t kRunBoxes = 20;
+        const uint64_t boxes = f.Doc().BoxLayouts;
         f.Win().KeyPress(13);
         EXPECT_EQ(f.Doc().PartialLayouts, partial + (c.Partial ? 1 : 0));
+        if (c.RunAlone) {
+            EXPECT_LT(f.Doc().BoxLayouts - boxes, kRunBoxes);
+        }
         f.Win().Update();
         EXPECT_NE(f.Html(), before);
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(f.Html(), 500, 400, c.AtTop));
