@@ -616,14 +616,15 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
 
 // The lines of Box's run of children from First on (Old: its children from
 // First on as the edit began; those taken away since may be gone and are
-// not read) are laid out again where the run stands, each a block line of
-// its own, and the lines below are placed again as PlaceLinesBelow places
-// them. Box's flow is one of block lines around the run, each of a plain
+// not read; FirstContent: First's content rectangle then) are laid out
+// again where the run stands, each a block line of its own, and the lines
+// below are placed again as PlaceLinesBelow places them. Box's flow is one of block lines around the run, each of a plain
 // block of inline content; the run's end is where the children that follow
 // it are those that followed it before. False where any of it is other, or
 // a line formed anew at an old place is not the one that stands there: the
 // box is then laid out whole.
-bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins)
+bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins,
+    const plat::TRectF& FirstContent)
 {
     TFlow& F = *Box.SelfFlow;
     if (Old.empty() || Old[0] != &First || First.Parent() != &Box || !Box.GetAttribute(u"align").empty()
@@ -721,7 +722,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     TQzLineBlock* const end = F.Lines[size_t(s)].FirstBox;
     const float oldLastY = F.Lines[size_t(s) - 1].Y, oldLastHeight = F.Lines[size_t(s) - 1].Height;
     const float marginTop = First.MarginTop, left = firstBlock.Left, width = firstBlock.XSize();
-    const plat::TRectF firstContent = First.SelfFlow ? First.SelfFlow->ContentRect : plat::TRectF {};
+    const plat::TRectF& firstContent = FirstContent;
     // Line placement grows the flow's content rectangle in the coordinates
     // its owner's layout moves it from at the end: the run's blocks, as
     // wide as the first and its content, leave it as it stands.
@@ -855,6 +856,8 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First)
     FSubtreeEdit.IndexesHeld = !IndexesStale;
     if (First && First->Parent() == Block) {
         FSubtreeEdit.First = First;
+        if (First->SelfFlow)
+            FSubtreeEdit.FirstContent = First->SelfFlow->ContentRect;
         for (int i = 0; i < Block->Count(); ++i)
             if (TElement* e = ElementCast(Block->GetNode(i)); e && (e == First || !FSubtreeEdit.Children.empty()))
                 FSubtreeEdit.Children.push_back(e);
@@ -1100,7 +1103,8 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 if (a == this)
                     break;
             }
-            if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins)) {
+            if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins,
+                                  FSubtreeEdit.FirstContent)) {
                 p->ContentHeight = p->SelfFlow->Bottom;
                 PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
             } else {

@@ -755,9 +755,9 @@ std::string FreshView(const plat::String& Html, int W, int H, bool Scrolls)
 // Enter in a paragraph that stands in the body itself lays out that
 // paragraph and the new one alone and moves what follows: the page looks,
 // measures and scrolls as a fresh one with the same markup, before and
-// after the undo, which gives the markup back byte for byte. A paragraph
-// that ends the body gives its margin to the body's end: the body is laid
-// out whole there, as before.
+// after the undo, which gives the markup back byte for byte and lays out
+// the same run again. A paragraph that ends the body gives its margin to
+// the body's end: the body is laid out whole there, as before.
 TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
 {
     const plat::String css = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } h2 { margin: 20px 0 }"
@@ -774,7 +774,8 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         bool Partial; // laid out without a whole layout of the page
         // The view stays at the page's top: its scroll range is compared.
         bool AtTop = false;
-        // Enter lays out only the changed run, not the body whole.
+        // Only the changed run is laid out, not the body whole, by Enter
+        // and by its undo.
         bool RunAlone = false;
     } cases[] = {
         { "at a paragraph's end",
@@ -810,7 +811,7 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         const uint64_t partial = f.Doc().PartialLayouts;
         // A whole layout of the body lays out each of its 120 paragraphs.
         constexpr uint64_t kRunBoxes = 20;
-        const uint64_t boxes = f.Doc().BoxLayouts;
+        uint64_t boxes = f.Doc().BoxLayouts;
         f.Win().KeyPress(13);
         EXPECT_EQ(f.Doc().PartialLayouts, partial + (c.Partial ? 1 : 0));
         if (c.RunAlone) {
@@ -822,7 +823,14 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         if (c.AtTop) {
             EXPECT_EQ(f.Win().GetScrollInfo(true).Pos, 0);
         }
+        // The undo lays out the same run again, and no more.
+        const uint64_t undone = f.Doc().PartialLayouts;
+        boxes = f.Doc().BoxLayouts;
         f.Ed->Undo();
+        EXPECT_EQ(f.Doc().PartialLayouts, undone + (c.Partial ? 1 : 0));
+        if (c.RunAlone) {
+            EXPECT_LT(f.Doc().BoxLayouts - boxes, kRunBoxes);
+        }
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(before, 500, 400, c.AtTop));
