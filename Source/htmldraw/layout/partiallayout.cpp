@@ -792,6 +792,46 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     return placed;
 }
 
+// Numbers anew what lies in document order between First, a kept child
+// whose index holds, and the first box after it that stood after it as
+// the edit began (Old: First's siblings from it on then, those taken away
+// since not read): the edit's content, First's subtree and the blocks new
+// after it, in the room between the two indexes. A box new since has no
+// blocks yet, which tells it from a kept one at an address freed and
+// taken again. False, with nothing changed, where no such box follows
+// within a few siblings or the room does not hold them.
+bool RenumberRun(TElement& First, const std::vector<TElement*>& Old)
+{
+    constexpr int kLook = 8;
+    if (Old.size() < 2 || Old[0] != &First)
+        return false;
+    const auto from = Old.begin() + 1, to = Old.begin() + std::min<ptrdiff_t>(ptrdiff_t(Old.size()), kLook + 1);
+    TElement* kept = nullptr;
+    int looked = 0;
+    for (TQzNode* n = First.NextSibling(); n && !kept && looked < kLook; n = n->NextSibling()) {
+        TElement* e = ElementCast(n);
+        if (!e || e->IsText() || e->LineBlocks.Count() == 0)
+            continue;
+        ++looked;
+        if (std::find(from, to, e) != to)
+            kept = e;
+    }
+    if (!kept || kept->Index <= First.Index)
+        return false;
+    std::vector<TElement*> between;
+    for (TElement* e = First.NextElement(); e != kept; e = e->NextElement()) {
+        if (!e)
+            return false;
+        between.push_back(e);
+    }
+    const int64_t step = (kept->Index - First.Index) / int64_t(between.size() + 1);
+    if (step < 1)
+        return false;
+    for (size_t i = 0; i < between.size(); ++i)
+        between[i]->Index = First.Index + step * int64_t(i + 1);
+    return true;
+}
+
 } // namespace
 
 bool TQzDocument::CanLayOutBlocks()
@@ -891,8 +931,11 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
         Recalc();
         return;
     }
-    // Numbered before the style pass, which may count them.
-    if (FSubtreeEdit.IndexesHeld && RenumberSubtree(*Block))
+    TElement* first = FSubtreeEdit.First && FSubtreeEdit.First->Parent() == Block ? FSubtreeEdit.First : nullptr;
+    // Numbered before the style pass, which may count them: of a run, the
+    // run alone (a page's body holds the whole page).
+    if (FSubtreeEdit.IndexesHeld
+        && ((first && RenumberRun(*first, FSubtreeEdit.Children)) || RenumberSubtree(*Block)))
         IndexesStale = false;
     else
         CheckIndexes();
@@ -900,7 +943,6 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
     // place selectors (":last-child", "+") answer them anew. The block
     // keeps its own style (its tag and attributes stay), and with it the
     // margins its last layout collapsed into it.
-    TElement* first = FSubtreeEdit.First && FSubtreeEdit.First->Parent() == Block ? FSubtreeEdit.First : nullptr;
     // Of a run of a page's children, only the run and the kept children
     // the sheets' place rules reach from it are styled again; the others,
     // and all inside them, keep their styles unvisited (the edit lies

@@ -744,6 +744,17 @@ std::string PageView(TEditorFixture& F, bool Scrolls)
         + (Scrolls ? " scrolls " + std::to_string(v.Max - v.Min + 1 - v.Page) : std::string());
 }
 
+// The document order of the page's elements as their indexes tell it,
+// which selections compare by: each comes after the one before it.
+bool InDocumentOrder(TQzDocument& Doc)
+{
+    TElement* prev = nullptr;
+    for (TElement* e = Doc.Body(); e; prev = e, e = e->NextElement())
+        if (prev && Doc.CompareDocumentOrder(prev, e) >= 0)
+            return false;
+    return true;
+}
+
 std::string FreshView(const plat::String& Html, int W, int H, bool Scrolls)
 {
     TEditorFixture fresh(W, H);
@@ -819,6 +830,7 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         }
         f.Win().Update();
         EXPECT_NE(f.Html(), before);
+        EXPECT_TRUE(InDocumentOrder(f.Doc()));
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(f.Html(), 500, 400, c.AtTop));
         if (c.AtTop) {
             EXPECT_EQ(f.Win().GetScrollInfo(true).Pos, 0);
@@ -833,6 +845,7 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         }
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
+        EXPECT_TRUE(InDocumentOrder(f.Doc()));
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(before, 500, 400, c.AtTop));
     }
 }
