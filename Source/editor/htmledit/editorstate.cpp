@@ -230,6 +230,48 @@ bool RestoreContent(TQzDocument& Doc, TElement& Target, const plat::String& Code
     return true;
 }
 
+// The undo of Enter in a paragraph of the page's body (Code: the saved
+// outer HTML of First, Replaces the nodes from First on it stands for):
+// the paragraph stays, its content comes back and the blocks Enter added
+// after it go, so that only that run of the body is laid out again (the
+// body's whole layout is the page's). False, with nothing changed, where
+// the saved start tag is not First's or the layout cannot be kept.
+bool RestoreBodyRun(TQzDocument& Doc, TElement& First, int Replaces, const plat::String& Code)
+{
+    TElement* parent = First.Parent();
+    if (!parent || parent != Doc.Body() || First.NodeIndex() + Replaces > parent->Count())
+        return false;
+    const plat::String now = First.OuterHTML(), inner = First.InnerHTML();
+    const plat::String end = u"</" + First.Tag() + u">";
+    if (!now.ends_with(end) || now.size() < inner.size() + end.size())
+        return false;
+    const size_t start = now.size() - inner.size() - end.size();
+    if (now.compare(start, inner.size(), inner) != 0 || Code.size() < start + end.size()
+        || Code.compare(0, start, now, 0, start) != 0 || !Code.ends_with(end))
+        return false;
+    if (!Doc.BeginSubtreeEdit(parent, &First))
+        return false;
+    for (int i = 1; i < Replaces; ++i)
+        parent->DeleteChild(First.NextSibling());
+    First.SetInnerHTML(Code.substr(start, Code.size() - start - end.size()));
+    // Content that parses otherwise inside the paragraph than in its saved
+    // markup comes back whole, and the body with it.
+    if (First.OuterHTML() != Code) {
+        Doc.BeginSubtreeEdit(nullptr);
+        TElement* body = parent;
+        First.SetOuterHTML(Code);
+        Doc.CheckIndexes();
+        for (int i = 0; i < body->Count(); ++i)
+            if (auto* c = dynamic_cast<TStyledHTMLNode*>(body->GetNode(i)))
+                c->SetFlag(efStyleCalculated, false, false, true, nullptr);
+        body->RefreshStyle();
+        Doc.Recalc();
+        return true;
+    }
+    Doc.FinishSubtreeEdit(parent);
+    return true;
+}
+
 // What a state keeps of its element: the outer HTML, but the content of
 // the document and of the body, whose outer HTML read back in its place
 // would nest a second body in it (and send older steps' paths astray).
@@ -507,9 +549,14 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
     if (doc->Selection)
         doc->Selection->Clear();
     // A box of blocks below the body is styled and laid out again alone
-    // where it may be. Of the body, whose children are all the page, the
-    // run from the block before the replaced ones on is laid out again and
-    // the rest of the page moves.
+    // where it may be. Of the body, whose children are all the page, an
+    // undone Enter gives its paragraph back in place; otherwise the run
+    // from the block before the replaced ones on is laid out again and the
+    // rest of the page moves.
+    if (State.Siblings == 1 && State.Replaces > 1 && RestoreBodyRun(*doc, *first, State.Replaces, State.ElementCode)) {
+        RestorePlaces(State, ElementCast(parent->GetNode(at)));
+        return true;
+    }
     TElement* before = nullptr;
     if (parent == doc->Body())
         for (int i = at - 1; i >= 0 && !before; --i)

@@ -580,6 +580,10 @@ void TFlow::UpdateMinMax()
         RunMax -= b->LogicalWidth;
         b->Flags.Include(trfHidden);
         b->LogicalWidth = 0;
+        // Line placement passes hidden blocks by: one kept from a box pass
+        // where it stood inside a line (before a span, say, that Enter has
+        // since moved to a new paragraph) must not keep that place.
+        Unplace(*b);
     }
     MinWidth = std::max(MinWidth, RunMin);
     RunMax = std::max(RunMax, FloatMax);

@@ -627,16 +627,16 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
 
 // The lines of Box's run of children from First on (Old: its children from
 // First on as the edit began; those taken away since may be gone and are
-// not read) are laid out again where the run stands, each a block line of
-// its own, and the lines below are placed again as PlaceLinesBelow places
-// them. Box's flow is one of block lines around the run, each of a plain
-// block of inline content or a box of blocks in flow (RunBlock); the run's
-// end is where the children that follow it are those that followed it
-// before, and not before AtLeast of Old. False where any of it is other, or
-// a line formed anew at an old place is not the one that stands there: the
-// box is then laid out whole.
+// not read; FirstContent: First's content rectangle then) are laid out
+// again where the run stands, each a block line of its own, and the lines
+// below are placed again as PlaceLinesBelow places them. Box's flow is one
+// of block lines around the run, each of a plain block of inline content or
+// a box of blocks in flow (RunBlock); the run's end is where the children
+// that follow it are those that followed it before, and not before AtLeast
+// of Old. False where any of it is other, or a line formed anew at an old
+// place is not the one that stands there: the box is then laid out whole.
 bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins,
-    size_t AtLeast)
+    size_t AtLeast, const plat::TRectF& FirstContent)
 {
     TFlow& F = *Box.SelfFlow;
     if (Old.empty() || Old[0] != &First || First.Parent() != &Box || !Box.GetAttribute(u"align").empty()
@@ -734,7 +734,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     TQzLineBlock* const end = F.Lines[size_t(s)].FirstBox;
     const float oldLastY = F.Lines[size_t(s) - 1].Y, oldLastHeight = F.Lines[size_t(s) - 1].Height;
     const float marginTop = First.MarginTop, left = firstBlock.Left, width = firstBlock.XSize();
-    const plat::TRectF firstContent = First.SelfFlow ? First.SelfFlow->ContentRect : plat::TRectF {};
+    const plat::TRectF& firstContent = FirstContent;
     // Line placement grows the flow's content rectangle in the coordinates
     // its owner's layout moves it from at the end: the run's blocks, as
     // wide as the first and its content, leave it as it stands.
@@ -804,6 +804,46 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     return placed;
 }
 
+// Numbers anew what lies in document order between First, a kept child
+// whose index holds, and the first box after it that stood after it as
+// the edit began (Old: First's siblings from it on then, those taken away
+// since not read): the edit's content, First's subtree and the blocks new
+// after it, in the room between the two indexes. A box new since has no
+// blocks yet, which tells it from a kept one at an address freed and
+// taken again. False, with nothing changed, where no such box follows
+// within a few siblings or the room does not hold them.
+bool RenumberRun(TElement& First, const std::vector<TElement*>& Old)
+{
+    constexpr int kLook = 8;
+    if (Old.size() < 2 || Old[0] != &First)
+        return false;
+    const auto from = Old.begin() + 1, to = Old.begin() + std::min<ptrdiff_t>(ptrdiff_t(Old.size()), kLook + 1);
+    TElement* kept = nullptr;
+    int looked = 0;
+    for (TQzNode* n = First.NextSibling(); n && !kept && looked < kLook; n = n->NextSibling()) {
+        TElement* e = ElementCast(n);
+        if (!e || e->IsText() || e->LineBlocks.Count() == 0)
+            continue;
+        ++looked;
+        if (std::find(from, to, e) != to)
+            kept = e;
+    }
+    if (!kept || kept->Index <= First.Index)
+        return false;
+    std::vector<TElement*> between;
+    for (TElement* e = First.NextElement(); e != kept; e = e->NextElement()) {
+        if (!e)
+            return false;
+        between.push_back(e);
+    }
+    const int64_t step = (kept->Index - First.Index) / int64_t(between.size() + 1);
+    if (step < 1)
+        return false;
+    for (size_t i = 0; i < between.size(); ++i)
+        between[i]->Index = First.Index + step * int64_t(i + 1);
+    return true;
+}
+
 } // namespace
 
 bool TQzDocument::CanLayOutBlocks()
@@ -868,6 +908,8 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First, TElement* L
     FSubtreeEdit.IndexesHeld = !IndexesStale;
     if (First && First->Parent() == Block) {
         FSubtreeEdit.First = First;
+        if (First->SelfFlow)
+            FSubtreeEdit.FirstContent = First->SelfFlow->ContentRect;
         for (int i = 0; i < Block->Count(); ++i)
             if (TElement* e = ElementCast(Block->GetNode(i)); e && (e == First || !FSubtreeEdit.Children.empty()))
                 FSubtreeEdit.Children.push_back(e);
@@ -907,8 +949,11 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
         Recalc();
         return;
     }
-    // Numbered before the style pass, which may count them.
-    if (FSubtreeEdit.IndexesHeld && RenumberSubtree(*Block))
+    TElement* first = FSubtreeEdit.First && FSubtreeEdit.First->Parent() == Block ? FSubtreeEdit.First : nullptr;
+    // Numbered before the style pass, which may count them: of a run, the
+    // run alone (a page's body holds the whole page).
+    if (FSubtreeEdit.IndexesHeld
+        && ((first && RenumberRun(*first, FSubtreeEdit.Children)) || RenumberSubtree(*Block)))
         IndexesStale = false;
     else
         CheckIndexes();
@@ -916,7 +961,6 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
     // place selectors (":last-child", "+") answer them anew. The block
     // keeps its own style (its tag and attributes stay), and with it the
     // margins its last layout collapsed into it.
-    TElement* first = FSubtreeEdit.First && FSubtreeEdit.First->Parent() == Block ? FSubtreeEdit.First : nullptr;
     // Kept children of a run given its end may have changed anywhere
     // inside: they are styled again whole. (Those taken away are only
     // compared, never read.)
@@ -935,6 +979,25 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
     if (first && Block->StyleCalculated() && FMarkedWithin.empty() && !FStylesWait && !FDeferringStyles
         && !CountersMoved && !CounterStepsSeen && !Block->Flags.Contains(efHasCounters)
         && MarkPlaceReach(*Block, first, &reached)) {
+        // A box whose margin took a child's in the last layout (a heading's
+        // at the top of an article) counts its margins in its edges from
+        // then on, which its style records; a restyle that lays the box out
+        // as before must keep that, or the box placed again comes out short
+        // by its margins. Kept boxes are those before the run and those
+        // that stood after its first one as the edit began.
+        const std::unordered_set<const TElement*> after(
+            FSubtreeEdit.Children.begin(), FSubtreeEdit.Children.end());
+        std::vector<TElement*> marginsSet;
+        bool before = true;
+        for (int i = 0; i < Block->Count(); ++i) {
+            TElement* e = ElementCast(Block->GetNode(i));
+            if (!e || e->IsText())
+                continue;
+            before = before && e != first;
+            if (e != first && (before || after.contains(e)) && e->BaseStyle()
+                && e->BaseStyle()->GeneralProps.Contains(cgMargin))
+                marginsSet.push_back(e);
+        }
         // The run's layout moves the kept boxes as they are: one whose new
         // style lays out otherwise (a margin, not a colour) has the block
         // laid out whole.
@@ -962,6 +1025,13 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
                 FMarkedWithin.insert(a);
         FMarkedOnly = true;
         Block->RefreshStyle();
+        if (!keptRelaid)
+            for (TElement* e : marginsSet)
+                if (TBaseElementStyle* s = e->BaseStyle();
+                    e->Parent() == Block && s && !s->GeneralProps.Contains(cgMargin)) {
+                    s->GeneralProps.Include(cgMargin);
+                    e->CalcRects();
+                }
     } else {
         for (int i = 0; i < Block->Count(); ++i)
             if (auto* c = dynamic_cast<TStyledHTMLNode*>(Block->GetNode(i)))
@@ -1104,7 +1174,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                     break;
             }
             if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins,
-                           FSubtreeEdit.RunAtLeast)) {
+                           FSubtreeEdit.RunAtLeast, FSubtreeEdit.FirstContent)) {
                 p->ContentHeight = p->SelfFlow->Bottom;
                 PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
             } else {

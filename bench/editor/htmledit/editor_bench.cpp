@@ -203,21 +203,28 @@ void BM_BackspaceToFrame(benchmark::State& State)
 BENCHMARK(BM_BackspaceToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Enter at the end of the page's paragraph text (or in its middle) to the
-// painted frame, each iteration; the undo that takes the new paragraph
-// away is not timed.
+// painted frame, each iteration, then the undo that takes the new
+// paragraph away to its frame: only one of the two is timed (the Enter,
+// or with TimeUndo the undo).
 template <class TP>
-void EnterAndUndo(benchmark::State& State, TP& p, plat::THeadlessWindow& win, bool AtEnd)
+void EnterAndUndo(benchmark::State& State, TP& p, plat::THeadlessWindow& win, bool AtEnd, bool TimeUndo = false)
 {
     for (auto _ : State) {
         State.PauseTiming();
         p.Ed->CarettoElement(p.Text, AtEnd ? p.Text->LastChar() + 1 : p.Text->LastChar() / 2, true, false);
-        State.ResumeTiming();
+        if (!TimeUndo)
+            State.ResumeTiming();
         win.KeyPress(13);
         win.Update();
-        State.PauseTiming();
+        if (TimeUndo)
+            State.ResumeTiming();
+        else
+            State.PauseTiming();
         p.Ed->Undo();
-        p.FindPara();
         win.Update();
+        if (TimeUndo)
+            State.PauseTiming();
+        p.FindPara();
         State.ResumeTiming();
     }
 }
@@ -290,12 +297,12 @@ TBodyPage& BodyPage(int MB, bool Plain)
 
 // Enter in the body's paragraph (at its end, or in its middle) to the
 // painted frame; the undo is not timed.
-void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false)
+void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false, bool TimeUndo = false)
 {
     TBodyPage& p = BodyPage(int(State.range(0)), Plain);
     auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
     const uint64_t partial = p.Ed->Document()->PartialLayouts;
-    EnterAndUndo(State, p, win, AtEnd);
+    EnterAndUndo(State, p, win, AtEnd, TimeUndo);
     State.counters["partial"] = double(p.Ed->Document()->PartialLayouts - partial) / double(State.iterations());
 }
 
@@ -304,6 +311,11 @@ BENCHMARK(BM_BodyEnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::k
 
 void BM_BodyEnterInParagraph(benchmark::State& State) { BodyEnter(State, false); }
 BENCHMARK(BM_BodyEnterInParagraph)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The undo of Enter at the body paragraph's end to its painted frame (the
+// Enter is not timed); "partial" counts the Enter's and the undo's.
+void BM_BodyEnterUndo(benchmark::State& State) { BodyEnter(State, true, false, true); }
+BENCHMARK(BM_BodyEnterUndo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_PlainBodyEnterAtParagraphEnd(benchmark::State& State) { BodyEnter(State, true, true); }
 BENCHMARK(BM_PlainBodyEnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);

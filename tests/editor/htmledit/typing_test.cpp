@@ -744,6 +744,17 @@ std::string PageView(TEditorFixture& F, bool Scrolls)
         + (Scrolls ? " scrolls " + std::to_string(v.Max - v.Min + 1 - v.Page) : std::string());
 }
 
+// The document order of the page's elements as their indexes tell it,
+// which selections compare by: each comes after the one before it.
+bool InDocumentOrder(TQzDocument& Doc)
+{
+    TElement* prev = nullptr;
+    for (TElement* e = Doc.Body(); e; prev = e, e = e->NextElement())
+        if (prev && Doc.CompareDocumentOrder(prev, e) >= 0)
+            return false;
+    return true;
+}
+
 std::string FreshView(const plat::String& Html, int W, int H, bool Scrolls)
 {
     TEditorFixture fresh(W, H);
@@ -755,9 +766,9 @@ std::string FreshView(const plat::String& Html, int W, int H, bool Scrolls)
 // Enter in a paragraph that stands in the body itself lays out that
 // paragraph and the new one alone and moves what follows: the page looks,
 // measures and scrolls as a fresh one with the same markup, before and
-// after the undo, which gives the markup back byte for byte. A paragraph
-// that ends the body gives its margin to the body's end: the body is laid
-// out whole there, as before.
+// after the undo, which gives the markup back byte for byte and lays out
+// the same run again. A paragraph that ends the body gives its margin to
+// the body's end: the body is laid out whole there, as before.
 TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
 {
     const plat::String css = u"<style>p { margin: 6px 0 } p + p { margin-top: 14px } h2 { margin: 20px 0 }"
@@ -774,18 +785,28 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         bool Partial; // laid out without a whole layout of the page
         // The view stays at the page's top: its scroll range is compared.
         bool AtTop = false;
+        // Only the changed run is laid out, not the body whole, by Enter
+        // and by its undo.
+        bool RunAlone = false;
     } cases[] = {
         { "at a paragraph's end",
             u"<h2>title</h2>\n<p>one</p>\n<p>two two two</p>\n<div><p>later</p></div>\n<p>last</p>" + longPage, u"two", 0,
-            true },
+            true, false, true },
         { "in the middle", u"<h2>title</h2><p>one</p><p>two two two</p><div><p>later</p></div><p>last</p>" + longPage,
-            u"two", 5, true },
+            u"two", 5, true, false, true },
         { "before a block of other margins", u"<p>one</p><p>two</p><p class=tall>tall</p><p>last</p>" + longPage,
-            u"two", 0, true },
-        { "in a heading", u"<h2>title words</h2><p>one</p><p>last</p>" + longPage, u"title", 3, true },
-        { "at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 0, true, true },
-        { "in the middle at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 4, true, true },
+            u"two", 0, true, false, true },
+        { "in a heading", u"<h2>title words</h2><p>one</p><p>last</p>" + longPage, u"title", 3, true, false, true },
+        { "at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 0, true, true, true },
+        { "in the middle at the top of a long page", u"<p>first of all</p>\n" + longPage, u"first", 4, true, true, true },
         { "at the end of the body's last paragraph", longPage + u"<p>one</p><p>last</p>", u"last", 0, true },
+        // Far down the page the box after the run is placed again from its
+        // content rather than moved; its top margin took its heading's,
+        // which the restyle of the box ("p + p" reaches it) must keep.
+        { "far down, before a box whose heading's margin meets it",
+            u"<div style='height: 300000px'></div><p>one</p><p>two two two</p><section><h2>t</h2><p>x</p></section>"
+                + longPage,
+            u"two", 0, true, false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -799,17 +820,32 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         f.Ed->CarettoElement(t, c.Pos ? c.Pos : t->LastChar() + 1, true, false);
         const plat::String before = f.Html();
         const uint64_t partial = f.Doc().PartialLayouts;
+        // A whole layout of the body lays out each of its 120 paragraphs.
+        constexpr uint64_t kRunBoxes = 20;
+        uint64_t boxes = f.Doc().BoxLayouts;
         f.Win().KeyPress(13);
         EXPECT_EQ(f.Doc().PartialLayouts, partial + (c.Partial ? 1 : 0));
+        if (c.RunAlone) {
+            EXPECT_LT(f.Doc().BoxLayouts - boxes, kRunBoxes);
+        }
         f.Win().Update();
         EXPECT_NE(f.Html(), before);
+        EXPECT_TRUE(InDocumentOrder(f.Doc()));
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(f.Html(), 500, 400, c.AtTop));
         if (c.AtTop) {
             EXPECT_EQ(f.Win().GetScrollInfo(true).Pos, 0);
         }
+        // The undo lays out the same run again, and no more.
+        const uint64_t undone = f.Doc().PartialLayouts;
+        boxes = f.Doc().BoxLayouts;
         f.Ed->Undo();
+        EXPECT_EQ(f.Doc().PartialLayouts, undone + (c.Partial ? 1 : 0));
+        if (c.RunAlone) {
+            EXPECT_LT(f.Doc().BoxLayouts - boxes, kRunBoxes);
+        }
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
+        EXPECT_TRUE(InDocumentOrder(f.Doc()));
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(before, 500, 400, c.AtTop));
     }
 }
@@ -847,6 +883,8 @@ TEST(EditorEnter, InTheBodyOnlyWhatThePlaceRulesReachIsStyledAgain)
         { "at a paragraph's end", u"two", 0 },
         { "in the middle", u"two", 5 },
         { "with a span after", u"three", 3 },
+        // The blank before the span ends the paragraph left behind.
+        { "just before a span", u"three", 0 },
     };
     for (const auto& sheet : sheets)
         for (const auto& place : places) {
