@@ -2,13 +2,16 @@
 // every tenth paragraph has a left float beside it, and the text typed
 // into a paragraph in the middle of the page wraps it to new lines (its
 // lines are shorter beside the float). A line added to a paragraph moves
-// what follows, which must not cost more on a longer page.
+// what follows, which must not cost more on a longer page. The same
+// typing into a paragraph halfway between two floats has none beside it,
+// only floats below to move.
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "editorhost.h"
 #include "htmldraw/element/textelement.h"
@@ -34,13 +37,13 @@ std::string FloatPage(int Paragraphs, bool Floats)
 
 struct TFloatPage : qzbench::TEditorHost {
     TTextElement* Text = nullptr;
-    TFloatPage(int Paragraphs, bool Floats)
+    TFloatPage(int Paragraphs, bool Floats, int After)
         : TEditorHost(plat::UTF8ToString(FloatPage(Paragraphs, Floats)))
     {
-        // The paragraph just after the middle float.
+        // The paragraph After paragraphs after the middle float.
         int seen = 0;
         for (TElement* e = Ed->Document(); e; e = e->NextElement())
-            if (e->Tag() == u"p" && ++seen == Paragraphs / 2 + 1) {
+            if (e->Tag() == u"p" && ++seen == Paragraphs / 2 + 1 + After) {
                 Text = static_cast<TTextElement*>(ElementCast(e->GetNode(0)));
                 break;
             }
@@ -50,22 +53,21 @@ struct TFloatPage : qzbench::TEditorHost {
     }
 };
 
-TFloatPage& Page(int Paragraphs, bool Floats)
+TFloatPage& Page(int Paragraphs, bool Floats, int After)
 {
     // Kept to the end of the process, as the other editor benchmarks do.
-    static auto* pages = new std::map<std::pair<int, bool>, std::unique_ptr<TFloatPage>>;
-    auto& p = (*pages)[{ Paragraphs, Floats }];
+    static auto* pages = new std::map<std::tuple<int, bool, int>, std::unique_ptr<TFloatPage>>;
+    auto& p = (*pages)[{ Paragraphs, Floats, After }];
     if (!p)
-        p = std::make_unique<TFloatPage>(Paragraphs, Floats);
+        p = std::make_unique<TFloatPage>(Paragraphs, Floats, After);
     return *p;
 }
 
 // Sixty characters typed at the paragraph's end, each to its painted
 // frame: they add about two lines beside the float. The undo that takes
 // them away again is not timed.
-void BM_TypingBesideFloat(benchmark::State& State)
+void Typing(benchmark::State& State, TFloatPage& p)
 {
-    TFloatPage& p = Page(int(State.range(0)), State.range(1) != 0);
     auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
     int keys = 0;
     for (auto _ : State) {
@@ -86,10 +88,23 @@ void BM_TypingBesideFloat(benchmark::State& State)
     State.counters["per_key_ms"] = benchmark::Counter(double(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     State.counters["partial"] = double(p.Ed->Document()->PartialLayouts);
 }
+
+void BM_TypingBesideFloat(benchmark::State& State)
+{
+    Typing(State, Page(int(State.range(0)), State.range(1) != 0, 0));
+}
 // Second argument 1: with the floats; 0: the same page without them.
 BENCHMARK(BM_TypingBesideFloat)
     ->ArgsProduct({ { 10000, 20000, 40000 }, { 1, 0 } })
     ->Unit(benchmark::kMillisecond);
+
+// Five paragraphs after the middle float, past its end, five before the
+// next one.
+void BM_TypingBetweenFloats(benchmark::State& State)
+{
+    Typing(State, Page(int(State.range(0)), true, 5));
+}
+BENCHMARK(BM_TypingBetweenFloats)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
