@@ -332,6 +332,7 @@ TEST(PDFExport, PrintedToPDFAsPagingGoes)
 {
     if (!HavePoppler())
         GTEST_SKIP() << "poppler-utils is not installed";
+    QzSynPdfEnsureStarted();
     TTempFolder t;
     const plat::String html = plat::String(u"<style>") + kSmallPages
         + u" .n::before { content: 'of ' counter(pagecount) }</style><p>one</p>"
