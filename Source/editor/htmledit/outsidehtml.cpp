@@ -629,8 +629,14 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
             result = InsertBlocks(a);
         else
             result = InsertInlineRun(root, root);
-        if (span && !History->Stack.empty() && History->Stack.back().get() == span)
+        if (span && !History->Stack.empty() && History->Stack.back().get() == span) {
             span->Replaces += top->Count() - children;
+            // Blocks pasted before the caret's block now stand at its
+            // place, and the undo knows the run it replaces by the tag of
+            // what stands first there.
+            if (const TQzNode* at = top->GetNode(span->Path.back()))
+                span->Tag = at->Tag();
+        }
     } else {
         RemoveFormattingAround(root, fCurrent);
         record(fCurrent->Parent());
