@@ -826,12 +826,14 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
         RemoveElement(block);
         left = right = nullptr;
     }
-    if (single && !whole) {
-        if (right && right->Parent())
-            fCurrent = right, Caret.CurrentChar = FirstCharOf(right);
-        else if (left && left->Parent())
-            fCurrent = left, Caret.CurrentChar = EndCharOf(left);
-    }
+    // One block pasted into a block's text leaves the caret where the rest
+    // of that text goes on, just after the paste. With nothing after the
+    // caret the caret stays after the pasted block's last character, where
+    // the placing above put it: back at the end of the text before, the
+    // next letters typed would land before the paste (a browser's editor
+    // puts them after it too).
+    if (single && !whole && right && right->Parent())
+        fCurrent = right, Caret.CurrentChar = FirstCharOf(right);
     return result;
 }
 
