@@ -15,6 +15,11 @@ pending cases), read back the same way.
 Characters typed at a link's end go to tests/data/editing/chromium_typing.txt,
 name<TAB>the body's inner HTML.
 
+Pastes followed by a typed letter go to
+tests/data/editing/chromium_pastes.txt, name<TAB>text: the body's text
+with the letter where the caret was left (no-break spaces as spaces),
+which says where the caret ends whatever blocks the paste made.
+
 The inserted elements (rules, images) go to
 tests/data/editing/chromium_inserts.txt, name<TAB>tree, where the tree is
 the body's content with every element as <tag>...</tag> and no
@@ -152,6 +157,28 @@ INSERT_CASES = [
     ("image at a text's end", "<p>ab</p>", "ab", 3, "insertImage", "p.png"),
 ]
 
+# Each fragment pasted at a paragraph's start, middle and end, and at a
+# list item's, then "Z" typed. Keep in step with
+# tests/editor/htmledit/outsidehtml_test.cpp.
+PASTE_FRAGMENTS = [
+    ("text", "x y"),
+    ("a paragraph", "<p>abc</p>"),
+    ("two paragraphs", "<p>a</p><p>b</p>"),
+    ("a box of paragraphs", "<div><p>a</p><p>b</p></div>"),
+]
+PASTE_PLACES = [
+    ("a paragraph", "<p>first</p>"),
+    ("an item", "<ul><li>first</li></ul>"),
+]
+PASTE_AT = [("start", 1), ("middle", 4), ("end", 6)]
+
+PASTE_SCRIPT = "(function (html, at, pos, value) {" + CARET_AT + r"""
+  document.execCommand('insertHTML', false, value);
+  document.execCommand('insertText', false, 'Z');
+  return document.body.textContent.replace(/\u00a0/g, ' ');
+})
+"""
+
 TREE_SCRIPT = "(function (html, at, pos, cmd, value) {" + CARET_AT + r"""
   document.execCommand(cmd, false, value);
   function tree(n) {
@@ -210,6 +237,12 @@ def main():
         for name, html, at, pos, cmd, value in INSERT_CASES:
             args = ",".join(repr(x) if isinstance(x, str) else str(x) for x in (html, at, pos, cmd, value))
             inserts.append(name + "\t" + c.evaluate(TREE_SCRIPT + "(" + args + ")"))
+        pastes = []
+        for what, fragment in PASTE_FRAGMENTS:
+            for place, html in PASTE_PLACES:
+                for where, pos in PASTE_AT:
+                    args = ",".join((repr(html), repr("first"), str(pos), repr(fragment)))
+                    pastes.append(what + " at " + place + "'s " + where + "\t" + c.evaluate(PASTE_SCRIPT + "(" + args + ")"))
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     with open(os.path.join("tests", "data", "editing", "chromium_formatting.txt"), "w", encoding="utf-8") as f:
@@ -218,6 +251,8 @@ def main():
         f.write("\n".join(inserts) + "\n")
     with open(os.path.join("tests", "data", "editing", "chromium_typing.txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(typed) + "\n")
+    with open(os.path.join("tests", "data", "editing", "chromium_pastes.txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(pastes) + "\n")
 
 
 if __name__ == "__main__":

@@ -629,8 +629,14 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
             result = InsertBlocks(a);
         else
             result = InsertInlineRun(root, root);
-        if (span && !History->Stack.empty() && History->Stack.back().get() == span)
+        if (span && !History->Stack.empty() && History->Stack.back().get() == span) {
             span->Replaces += top->Count() - children;
+            // Blocks pasted before the caret's block now stand at its
+            // place, and the undo knows the run it replaces by the tag of
+            // what stands first there.
+            if (const TQzNode* at = top->GetNode(span->Path.back()))
+                span->Tag = at->Tag();
+        }
     } else {
         RemoveFormattingAround(root, fCurrent);
         record(fCurrent->Parent());
@@ -820,12 +826,14 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
         RemoveElement(block);
         left = right = nullptr;
     }
-    if (single && !whole) {
-        if (right && right->Parent())
-            fCurrent = right, Caret.CurrentChar = FirstCharOf(right);
-        else if (left && left->Parent())
-            fCurrent = left, Caret.CurrentChar = EndCharOf(left);
-    }
+    // One block pasted into a block's text leaves the caret where the rest
+    // of that text goes on, just after the paste. With nothing after the
+    // caret the caret stays after the pasted block's last character, where
+    // the placing above put it: back at the end of the text before, the
+    // next letters typed would land before the paste (a browser's editor
+    // puts them after it too).
+    if (single && !whole && right && right->Parent())
+        fCurrent = right, Caret.CurrentChar = FirstCharOf(right);
     return result;
 }
 

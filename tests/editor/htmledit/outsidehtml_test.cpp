@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -217,7 +219,8 @@ TEST(OutsideHtml, InsertingAtTheCaret)
         { "a box of paragraphs splits the paragraph", u"<p>first</p>", u"first", 4,
             u"<div class=\"part\"><p>a</p><p>b</p></div>", u"<p>fir</p><div class=\"part\"><p>a</p><p>b</p></div><p>st</p>", u"st", 1 },
         { "a box of paragraphs at a paragraph's end follows it", u"<p>first</p>", u"first", 6,
-            u"<div class=\"part\"><p>a</p><p>b</p></div>", u"<p>first</p><div class=\"part\"><p>a</p><p>b</p></div>", u"first", 6 },
+            u"<div class=\"part\"><p>a</p><p>b</p></div>", u"<p>first</p><div class=\"part\"><p>a</p><p>b</p></div>",
+            u"b", 2 },
         { "a script in the fragment never arrives", u"<p>first</p>", u"first", 4,
             u"<i onmouseover=\"alert(1)\">i</i><script>alert(2)</script>", u"<p>fir<i>i</i>st</p>", u"i", 2 },
     };
@@ -243,6 +246,88 @@ TEST(OutsideHtml, InsertingAtTheCaret)
         f.Ed->Undo();
         EXPECT_EQ(f.Html(), before) << c.Name;
     }
+}
+
+// Each kind of fragment pasted at the start, middle and end of a paragraph
+// and of a list item: the caret ends just after what the paste added,
+// whatever blocks it made, so the letter typed next lands where Chromium's
+// editor puts it (its page text with the letter, recorded); undoing the
+// letter and the paste gives the page back byte for byte.
+TEST(OutsideHtml, TypingAfterAPasteFollowsThePaste)
+{
+    std::map<std::string, plat::String> recorded;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_pastes.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            recorded[line.substr(0, tab)] = plat::UTF8ToString(line.substr(tab + 1));
+    const auto pageText = [](TEditorFixture& F) {
+        plat::String s;
+        TElement* body = F.Doc().Body();
+        for (TElement* e = body->NextElement(); e; e = e->NextElement()) {
+            const TQzNode* n = e;
+            while (n && n != body)
+                n = n->Parent();
+            if (!n)
+                break;
+            if (e->IsText())
+                s += static_cast<TTextElement*>(e)->Content();
+        }
+        // The line ends of the page's own markup show nothing.
+        std::erase_if(s, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+        std::replace(s.begin(), s.end(), u'\u00A0', u' ');
+        return s;
+    };
+    struct TAt {
+        const char16_t* In;
+        int Pos;
+    };
+    // The caret after the paste at the start, middle and end of "first",
+    // in a paragraph and in an item (where pasted blocks become items).
+    const struct {
+        const char* What;
+        const char16_t* Fragment;
+        TAt Caret[2][3];
+    } fragments[] = {
+        { "text", u"x y",
+            { { { u"x yfirst", 4 }, { u"firx yst", 7 }, { u"firstx y", 9 } },
+                { { u"x yfirst", 4 }, { u"firx yst", 7 }, { u"firstx y", 9 } } } },
+        { "a paragraph", u"<p>abc</p>",
+            { { { u"first", 1 }, { u"firabcst", 7 }, { u"firstabc", 9 } },
+                { { u"first", 1 }, { u"st", 1 }, { u"abc", 4 } } } },
+        { "two paragraphs", u"<p>a</p><p>b</p>",
+            { { { u"b", 2 }, { u"st", 1 }, { u"b", 2 } }, { { u"b", 2 }, { u"b", 2 }, { u"b", 2 } } } },
+        { "a box of paragraphs", u"<div><p>a</p><p>b</p></div>",
+            { { { u"first", 1 }, { u"st", 1 }, { u"b", 2 } }, { { u"b", 2 }, { u"b", 2 }, { u"b", 2 } } } },
+    };
+    const struct {
+        const char* Name;
+        const char16_t* Page;
+    } places[] = { { "a paragraph", u"<p>first</p>" }, { "an item", u"<ul><li>first</li></ul>" } };
+    const struct {
+        const char* Where;
+        int Pos;
+    } ats[] = { { "start", 1 }, { "middle", 4 }, { "end", 6 } };
+    for (const auto& fr : fragments)
+        for (int p = 0; p < 2; ++p)
+            for (int i = 0; i < 3; ++i) {
+                const auto& place = places[p];
+                const std::string name = std::string(fr.What) + " at " + place.Name + "'s " + ats[i].Where;
+                SCOPED_TRACE(name);
+                ASSERT_TRUE(recorded.count(name));
+                TEditorFixture f;
+                f.Show(place.Page);
+                f.Ed->CarettoElement(f.Text(u"first"), ats[i].Pos, true, false);
+                const plat::String before = f.Html();
+                ASSERT_NE(f.Ed->AddHTMLAtCursor(fr.Fragment), nullptr);
+                EXPECT_EQ(f.CurrentContent(), fr.Caret[p][i].In);
+                EXPECT_EQ(f.Ed->Caret.CurrentChar, fr.Caret[p][i].Pos);
+                f.Ed->AddChar(u'Z');
+                EXPECT_EQ(pageText(f), recorded[name]);
+                f.Ed->Undo();
+                f.Ed->Undo();
+                EXPECT_EQ(f.Html(), before);
+            }
 }
 
 // On a page of boxes of blocks a paste changes one box: only that box is

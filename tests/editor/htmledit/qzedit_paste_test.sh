@@ -7,7 +7,8 @@
 #             and its source address, as Chromium offered them): the text,
 #             the bold runs, the pictures resolved against that page;
 #   rtf       a word processor's RTF under text/rtf: its text and bold,
-#             its paragraphs after the one the caret was in, not inside it;
+#             its paragraphs after the one the caret was in, not inside it,
+#             and a letter typed next lands after the last of them;
 #   png       a picture under image/png: embedded as its own bytes.
 set -u
 qzedit=$1 clipsource=$2 data=$3 case=$4 shot=${5:-}
@@ -18,6 +19,7 @@ waitfor() { for _ in $(seq 50); do "$@" && return 0; sleep 0.2; done; return 1; 
 has() { [[ "$saved" == *"$1"* ]] || { echo "missing: $1"; return 1; }; }
 
 open_editor '<html><body><p>start</p></body></html>' -w 500 -h 300
+typed=
 case $case in
 chromium)
     # xclip offers one target; Chromium offers the address beside the HTML.
@@ -33,7 +35,8 @@ rtf)
     check() {
         has "<p>start</p>" && has "The quick brown fox jumps over the lazy dog." && has '<span style="font-weight:bold">bold words</span>' \
             && has '<span style="font-style:italic">italic ones</span>' && has "text-align:center\">A centred line."
-    } ;;
+    }
+    typed='a tab inside.Z' ;;
 png)
     png="$data/svg/units/rect.png"
     xclip -i -selection clipboard -t image/png < "$png"
@@ -59,4 +62,12 @@ saved() {
 }
 waitfor saved || fail "$(cat "$dir/missing"): $saved"
 grep -q '<script' "$dir/page.html" && fail "script pasted: $saved"
+if [ -n "$typed" ]; then
+    xdotool windowfocus --sync "$win" type Z
+    sleep 0.3
+    snap typed
+    typed_saved() { saved && [[ "$saved" == *"$typed"* ]]; }
+    waitfor typed_saved || fail "no $typed after the paste: $saved"
+    [[ "$saved" != *startZ* ]] || fail "the letter landed before the paste: $saved"
+fi
 echo OK
