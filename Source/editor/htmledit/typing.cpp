@@ -106,9 +106,11 @@ void THtmlEditor::DoAddChar(char16_t Key)
     else if ((TrackChanges || beforeDeleted) && TrackedTyping(s, beforeDeleted)) {
     } else if (!text) {
         // A line break or an element that is not text: the character goes
-        // into a new text before it.
+        // into a new text before it, or after an element the caret stands
+        // after (a picture).
         DocChanged(fCurrent->Parent(), eopOther);
-        TTextElement* t = AddTextElement(fCurrent, nullptr, s);
+        TTextElement* t = !fCurrent->IsLineBreak() && Caret.CurrentChar > 1 ? AddTextElement(nullptr, fCurrent, s)
+                                                                            : AddTextElement(fCurrent, nullptr, s);
         fCurrent = t;
         Caret.CurrentChar = 1;
     } else if (TextStyle.fStyleChanged && !TextStyle.Same(text)) {

@@ -93,6 +93,34 @@ TEST(EditorTyping, CharactersAtTheCaret)
         RunCase(c);
 }
 
+// On a picture the caret stands before it (1) or after it (2), and what is
+// typed lands on that side, in a text of its own.
+TEST(EditorTyping, BesideAPictureOnTheCaretsSide)
+{
+    const struct {
+        int32_t At;
+        const char16_t* Want;
+    } rows[] = { { 1, u"<p>abZ<img src=\"x.png\"/></p>" }, { 2, u"<p>ab<img src=\"x.png\"/>Z</p>" } };
+    for (const auto& r : rows) {
+        TEditorFixture f;
+        f.Show(u"<p>ab<img src=\"x.png\"></p>");
+        const plat::String before = f.Html();
+        TElement* img = nullptr;
+        for (TElement* e = &f.Doc(); e && !img; e = e->NextElement())
+            if (e->Tag() == u"img")
+                img = e;
+        ASSERT_NE(img, nullptr);
+        f.Ed->CarettoElement(img, r.At, true, false);
+        f.Ed->AddChar(u'Z');
+        EXPECT_EQ(f.BodyHtml(), plat::String(r.Want)) << r.At;
+        f.Ed->AddChar(u'Y');
+        EXPECT_NE(f.BodyHtml().find(u"ZY"), plat::String::npos) << r.At;
+        while (f.Ed->CanUndo())
+            f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.At;
+    }
+}
+
 TEST(EditorTyping, ALoneHighSurrogateWaitsAndARunIsOneStep)
 {
     TEditorFixture f;
