@@ -73,6 +73,10 @@ void THtmlEditor::DoAddChar(char16_t Key)
         fLastSurrogate = Key;
         return;
     }
+    // A low half with no high one before it is no character: the text
+    // would hold half a pair.
+    if (Key >= 0xDC00 && Key <= 0xDFFF && !fLastSurrogate)
+        return;
     // Change tracking's "_deleted" runs and templates refuse typing, but
     // at a run's very start the text goes before it.
     if ((!CanEditElement(fCurrent) && !AtDeletedChangeStart()) || InTemplate(fCurrent)) {

@@ -127,6 +127,10 @@ TEST(EditorTyping, ALoneHighSurrogateWaitsAndARunIsOneStep)
     f.Show(u"<p>ab</p>");
     f.Ed->CarettoElement(f.Text(u"ab"), 3, true, false);
     const plat::String before = f.Html();
+    // A low half alone is no character.
+    f.Ed->AddChar(0xDE00);
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
     f.Ed->AddChar(0xD83D);
     EXPECT_EQ(f.Html(), before);
     EXPECT_EQ(f.Ed->History->Count(), 0);
