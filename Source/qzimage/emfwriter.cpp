@@ -413,19 +413,26 @@ bool TEmfWriter::PaintColor(const plat::TDrawPaint& Paint, uint32_t& ColorRef)
     return true;
 }
 
+// The slot's object made anew by Make: a stock object is selected first,
+// since a selected object is not deleted.
+void TEmfWriter::ReplaceObject(uint32_t Slot, uint32_t Stock, TRecord& Make)
+{
+    TRecord stock(EMR_SELECTOBJECT);
+    Add(stock.U32(Stock));
+    TRecord del(EMR_DELETEOBJECT);
+    Add(del.U32(Slot));
+    Add(Make);
+    TRecord sel(EMR_SELECTOBJECT);
+    Add(sel.U32(Slot));
+}
+
 void TEmfWriter::SelectBrush(uint32_t ColorRef)
 {
     const std::string key = std::to_string(ColorRef);
     if (key == FBrushKey)
         return;
-    TRecord stock(EMR_SELECTOBJECT);
-    Add(stock.U32(kStockNullBrush));
-    TRecord del(EMR_DELETEOBJECT);
-    Add(del.U32(kBrushSlot));
     TRecord make(EMR_CREATEBRUSHINDIRECT);
-    Add(make.U32(kBrushSlot).U32(0).U32(ColorRef).U32(0));
-    TRecord sel(EMR_SELECTOBJECT);
-    Add(sel.U32(kBrushSlot));
+    ReplaceObject(kBrushSlot, kStockNullBrush, make.U32(kBrushSlot).U32(0).U32(ColorRef).U32(0));
     FBrushKey = key;
 }
 
@@ -457,10 +464,6 @@ void TEmfWriter::SelectPen(uint32_t ColorRef, const plat::TStrokeStyle& Style)
     }
     if (key == FPenKey)
         return;
-    TRecord stock(EMR_SELECTOBJECT);
-    Add(stock.U32(kStockBlackPen));
-    TRecord del(EMR_DELETEOBJECT);
-    Add(del.U32(kPenSlot));
     TRecord make(EMR_EXTCREATEPEN);
     // No pattern bitmap: its offsets point past the pen and its sizes are 0.
     const auto size = uint32_t(8 + 20 + 24 + 4 * dashes.size());
@@ -468,9 +471,7 @@ void TEmfWriter::SelectPen(uint32_t ColorRef, const plat::TStrokeStyle& Style)
     make.U32(style).U32(width).U32(0).U32(ColorRef).U32(0).U32(uint32_t(dashes.size()));
     for (uint32_t d : dashes)
         make.U32(d);
-    Add(make);
-    TRecord sel(EMR_SELECTOBJECT);
-    Add(sel.U32(kPenSlot));
+    ReplaceObject(kPenSlot, kStockBlackPen, make);
     FPenKey = key;
 }
 
@@ -485,10 +486,6 @@ void TEmfWriter::SelectFont(const plat::TFontHandle& Face, double EmPixels)
         key += std::to_string(int(c)) + ",";
     if (key == FFontKey)
         return;
-    TRecord stock(EMR_SELECTOBJECT);
-    Add(stock.U32(kStockSystemFont));
-    TRecord del(EMR_DELETEOBJECT);
-    Add(del.U32(kFontSlot));
     TRecord make(EMR_EXTCREATEFONTINDIRECTW);
     make.U32(kFontSlot).I32(height).I32(0).I32(0).I32(0).I32(weight);
     // Italic, underline, strike-out, default character set, default
@@ -496,9 +493,7 @@ void TEmfWriter::SelectFont(const plat::TFontHandle& Face, double EmPixels)
     make.U8(italic ? 1 : 0).U8(0).U8(0).U8(1).U8(0).U8(0).U8(4).U8(0);
     for (size_t k = 0; k < 32; ++k)
         make.U16(k < family.size() ? uint16_t(family[k]) : 0);
-    Add(make);
-    TRecord sel(EMR_SELECTOBJECT);
-    Add(sel.U32(kFontSlot));
+    ReplaceObject(kFontSlot, kStockSystemFont, make);
     FFontKey = key;
 }
 

@@ -66,6 +66,7 @@ private:
 
     class TRecord;
     void Add(TRecord& R);
+    void ReplaceObject(uint32_t Slot, uint32_t Stock, TRecord& Make);
     bool SetTransform(const plat::TDrawMatrix& M);
     bool WritePath(const plat::TDrawPath& Path);
     // The 16-bit form when every coordinate fits, else the 32-bit one.
