@@ -198,6 +198,10 @@ plat::String THtmlEditor::PrepareClipboardHTML(plat::String HTML)
     auto resolved = [&](const plat::String& Src) {
         if (base.empty() || Src.empty() || Src.starts_with(u"data:") || Src.find(u":/") != plat::String::npos)
             return Src;
+        // "/img/a.png" from a web page is on that page's host, not in its
+        // folder, where joining would break the picture.
+        if (Src.front() == u'/' && IsWebAddress(base))
+            return CombineURL(base, Src);
         plat::String rel = Src;
         while (!rel.empty() && (rel.front() == u'/' || rel.front() == u'\\'))
             rel.erase(0, 1);

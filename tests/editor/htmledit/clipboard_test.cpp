@@ -67,6 +67,11 @@ TEST(EditorClipboard, PreparingOutsideHTML)
     EXPECT_EQ(U8(f.Ed->PrepareClipboardHTML(
                   header + u"<html><body><!--StartFragment--><img src=\"a.png\"><!--EndFragment--></body></html>")),
         "<img src=\"http://example.org/dir/a.png\"/>");
+    // An address from the host's root, or of another host, is not in the
+    // page's folder.
+    EXPECT_EQ(U8(f.Ed->PrepareClipboardHTML(header
+                  + u"<!--StartFragment--><img src=\"/img/a.png\"><img src=\"//cdn.example.org/b.png\"><!--EndFragment-->")),
+        "<img src=\"http://example.org/img/a.png\"/><img src=\"http://cdn.example.org/b.png\"/>");
     EXPECT_EQ(U8(f.Ed->PrepareClipboardHTML(
                   u"<table border=\"1\"><tbody><!--StartFragment--><tr><td>1</td></tr><!--EndFragment--></tbody>")),
         "<table border=\"1\"><tr><td>1</td></tr></table>");
