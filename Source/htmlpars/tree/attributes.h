@@ -207,6 +207,10 @@ public:
     // there already (False then, nothing changed): one search. The texts
     // are copied once, into a spare entry's storage where there is one.
     bool AddIfAbsent(plat::StringView AttrName, plat::StringView AttrValue);
+    // The two below fill a list that no reader has seen yet (one of a
+    // tree being built, whose nodes nothing was computed from), so they
+    // count no tree edit: a count for each of a large import's lists was a
+    // locked add apiece. Whoever builds the tree counts once when it is done.
     // Appends an entry whose name is folded already and sorts at or after
     // every name in the list (the caller keeps that order): no search.
     void AppendInOrder(TQzAttribute&& Entry);
