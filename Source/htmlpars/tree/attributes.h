@@ -222,6 +222,13 @@ public:
     void ClearAttr(plat::StringView Name);
     // Count 0; the entries' storage stays for reuse.
     void Clear() { FCount = 0; }
+    // Asks the processor for the heap blocks of the values, for a caller
+    // that frees the list a little later (a tree freed node by node).
+    void PrefetchValues() const
+    {
+        for (uint32_t i = 0; i < FSize; ++i)
+            __builtin_prefetch(reinterpret_cast<const char*>(FItems[i].Value.data()) - 8);
+    }
     // Room for N entries in all, so that adding that many does not grow it.
     void Reserve(int N)
     {
