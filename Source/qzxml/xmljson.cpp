@@ -10,6 +10,7 @@
 #include "htmlpars/json/jsonparser.h"
 #include "htmlpars/json/jsonutf8reader.h"
 #include "htmlpars/tree/tagsets.h"
+#include "htmlpars/tree/treeedits.h"
 #include "qzxml/xmlnames.h"
 #include "qzxml/xmlnode.h"
 
@@ -533,6 +534,10 @@ public:
             FKids.resize(open.FirstKid);
         }
         FOpen.pop_back();
+        // The attribute lists were filled without counting (the tree is
+        // new); its edits are counted once, as it is done.
+        if (FOpen.empty())
+            CountTreeEdit(&FRoot);
     }
 
     // The name of the member the object being read is expected to have

@@ -304,7 +304,6 @@ bool TQzAttributes::AddIfAbsent(plat::StringView AttrName, plat::StringView Attr
 
 void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
 {
-    CountTreeEdit(FOwner);
     if (uint32_t(FCount) == FSize)
         Construct() = std::move(Entry);
     else
@@ -314,7 +313,6 @@ void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
 
 TQzAttribute* TQzAttributes::Extend(int N)
 {
-    CountTreeEdit(FOwner);
     Reserve(FCount + N);
     const uint32_t end = uint32_t(FCount + N);
     uint32_t i = uint32_t(FCount);

@@ -207,6 +207,10 @@ public:
     // there already (False then, nothing changed): one search. The texts
     // are copied once, into a spare entry's storage where there is one.
     bool AddIfAbsent(plat::StringView AttrName, plat::StringView AttrValue);
+    // The two below fill a list that no reader has seen yet (one of a
+    // tree being built, whose nodes nothing was computed from), so they
+    // count no tree edit: a count for each of a large import's lists was a
+    // locked add apiece. Whoever builds the tree counts once when it is done.
     // Appends an entry whose name is folded already and sorts at or after
     // every name in the list (the caller keeps that order): no search.
     void AppendInOrder(TQzAttribute&& Entry);
@@ -218,6 +222,13 @@ public:
     void ClearAttr(plat::StringView Name);
     // Count 0; the entries' storage stays for reuse.
     void Clear() { FCount = 0; }
+    // Asks the processor for the heap blocks of the values, for a caller
+    // that frees the list a little later (a tree freed node by node).
+    void PrefetchValues() const
+    {
+        for (uint32_t i = 0; i < FSize; ++i)
+            __builtin_prefetch(reinterpret_cast<const char*>(FItems[i].Value.data()) - 8);
+    }
     // Room for N entries in all, so that adding that many does not grow it.
     void Reserve(int N)
     {

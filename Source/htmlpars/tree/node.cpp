@@ -74,11 +74,19 @@ TQzNode::~TQzNode()
             ahead = at + kPrefetchDistance;
         for (const uintptr_t end = at + kPrefetchDistance + kPrefetchStretch; ahead < end; ahead += 64)
             __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-        // The lists of the node after this one, which may stand far from it.
-        if (const size_t k = own.size()) {
-            const TQzNode* next = own[k - 1];
-            __builtin_prefetch(next->FAttributes.get());
+        // The node that goes next: this one's first child (queued as this
+        // one goes), else the last one queued. The heap blocks of its
+        // values, far from everything else (free() reads their heads), are
+        // asked for now, to be there once this node has gone; its attribute
+        // list, read for that, mostly is there already, cut from the pool
+        // beside it.
+        const TQzNode* next = n->FNodes && n->FNodes->Count() ? static_cast<const TQzNode*>(n->FNodes->FList.front())
+            : own.empty()                                    ? nullptr
+                                                             : own.back();
+        if (next) {
             __builtin_prefetch(next->FNodes.get());
+            if (const TQzAttributes* attrs = next->FAttributes.get())
+                attrs->PrefetchValues();
         }
         n->FParent = nullptr;
         n->FNextSibling = nullptr;
