@@ -202,28 +202,35 @@ void BM_BackspaceToFrame(benchmark::State& State)
 }
 BENCHMARK(BM_BackspaceToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// Which step of Enter, its undo and its redo is timed, to its painted frame.
+enum class TEnterStep { Enter, Undo, Redo };
+
 // Enter at the end of the page's paragraph text (or in its middle) to the
 // painted frame, each iteration, then the undo that takes the new
-// paragraph away to its frame: only one of the two is timed (the Enter,
-// or with TimeUndo the undo).
+// paragraph away to its frame (with Redo timed, the redo that brings it
+// back and the undo after it): only one step is timed.
 template <class TP>
-void EnterAndUndo(benchmark::State& State, TP& p, plat::THeadlessWindow& win, bool AtEnd, bool TimeUndo = false)
+void EnterAndUndo(
+    benchmark::State& State, TP& p, plat::THeadlessWindow& win, bool AtEnd, TEnterStep Timed = TEnterStep::Enter)
 {
+    const auto step = [&](TEnterStep Step, auto&& Do) {
+        if (Step == Timed)
+            State.ResumeTiming();
+        Do();
+        win.Update();
+        if (Step == Timed)
+            State.PauseTiming();
+    };
     for (auto _ : State) {
         State.PauseTiming();
         p.Ed->CarettoElement(p.Text, AtEnd ? p.Text->LastChar() + 1 : p.Text->LastChar() / 2, true, false);
-        if (!TimeUndo)
-            State.ResumeTiming();
-        win.KeyPress(13);
-        win.Update();
-        if (TimeUndo)
-            State.ResumeTiming();
-        else
-            State.PauseTiming();
-        p.Ed->Undo();
-        win.Update();
-        if (TimeUndo)
-            State.PauseTiming();
+        step(TEnterStep::Enter, [&] { win.KeyPress(13); });
+        step(TEnterStep::Undo, [&] { p.Ed->Undo(); });
+        if (Timed == TEnterStep::Redo) {
+            step(TEnterStep::Redo, [&] { p.Ed->Redo(); });
+            p.Ed->Undo();
+            win.Update();
+        }
         p.FindPara();
         State.ResumeTiming();
     }
@@ -297,12 +304,12 @@ TBodyPage& BodyPage(int MB, bool Plain)
 
 // Enter in the body's paragraph (at its end, or in its middle) to the
 // painted frame; the undo is not timed.
-void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false, bool TimeUndo = false)
+void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false, TEnterStep Timed = TEnterStep::Enter)
 {
     TBodyPage& p = BodyPage(int(State.range(0)), Plain);
     auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
     const uint64_t partial = p.Ed->Document()->PartialLayouts;
-    EnterAndUndo(State, p, win, AtEnd, TimeUndo);
+    EnterAndUndo(State, p, win, AtEnd, Timed);
     State.counters["partial"] = double(p.Ed->Document()->PartialLayouts - partial) / double(State.iterations());
 }
 
@@ -314,8 +321,13 @@ BENCHMARK(BM_BodyEnterInParagraph)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMil
 
 // The undo of Enter at the body paragraph's end to its painted frame (the
 // Enter is not timed); "partial" counts the Enter's and the undo's.
-void BM_BodyEnterUndo(benchmark::State& State) { BodyEnter(State, true, false, true); }
+void BM_BodyEnterUndo(benchmark::State& State) { BodyEnter(State, true, false, TEnterStep::Undo); }
 BENCHMARK(BM_BodyEnterUndo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The redo of that Enter to its painted frame (the Enter, its undo and the
+// undo after the redo are not timed); "partial" counts all four.
+void BM_BodyEnterRedo(benchmark::State& State) { BodyEnter(State, true, false, TEnterStep::Redo); }
+BENCHMARK(BM_BodyEnterRedo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_PlainBodyEnterAtParagraphEnd(benchmark::State& State) { BodyEnter(State, true, true); }
 BENCHMARK(BM_PlainBodyEnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
