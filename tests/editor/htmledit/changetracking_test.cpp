@@ -252,6 +252,8 @@ TEST(EditorChangeTracking, SelectAllKeepsThePageInAMark)
         { "typed", u"x", u"<p>" ADDED u"x</span></p>" PAGE_MARK },
         { "typed on", u"xy", u"<p>" ADDED u"xy</span></p>" PAGE_MARK },
         { "delete, then typed", { kDel, u'x' }, u"<p>" ADDED u"x</span></p>" PAGE_MARK },
+        { "delete twice", { kDel, kDel }, u"<p>&nbsp;</p>" PAGE_MARK },
+        { "delete, then backspace", { kDel, 8 }, u"<p>&nbsp;</p>" PAGE_MARK },
         { "enter", u"\r", u"<p>&nbsp;</p><p>&nbsp;</p>" PAGE_MARK },
         { "enter, then typed", u"\rx", u"<p>&nbsp;</p><p>" ADDED u"x</span></p>" PAGE_MARK },
         // Where the paste goes, not how it is marked: the paste's own mark
