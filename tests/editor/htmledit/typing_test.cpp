@@ -861,7 +861,8 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
             EXPECT_LT(f.Doc().BoxLayouts - boxes, kRunBoxes);
         }
         f.Win().Update();
-        const plat::String after = f.Html();
+        const plat::String after = f.Html(), caretText = f.CurrentContent();
+        const int32_t caretAt = f.Ed->Caret.CurrentChar;
         EXPECT_NE(after, before);
         EXPECT_TRUE(InDocumentOrder(f.Doc()));
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(after, 500, 400, c.AtTop));
@@ -893,6 +894,8 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
             }
             f.Win().Update();
             EXPECT_EQ(f.Html(), after);
+            EXPECT_EQ(f.CurrentContent(), caretText);
+            EXPECT_EQ(f.Ed->Caret.CurrentChar, caretAt);
             EXPECT_TRUE(InDocumentOrder(f.Doc()));
             EXPECT_EQ(PageView(f, c.AtTop), FreshView(after, 500, 400, c.AtTop));
             const uint64_t undoneAgain = f.Doc().PartialLayouts;
