@@ -670,9 +670,22 @@ bool THtmlEditor::TrackedDeleteSelection()
             div->Add(ElementCast(body->GetNode(1)));
         div->SetAttribute(u"class", kDeleted);
         div->SetAttribute(u"title", ChangeTitle());
+        // The caret needs a place to type, break or paste that is not the
+        // deleted page (where typing would go into the body itself, beside
+        // the mark, and Enter would split a deleted paragraph): an empty
+        // paragraph before the mark, as the untracked deletion leaves one.
+        TElement* para = nullptr;
+        if (CanInsertTag(body, DefaultParaTag)) {
+            para = FDoc->CreateElement(DefaultParaTag);
+            body->InsertBefore(div, para);
+            para->Add(FDoc->CreateTextNode(u"\u00A0"));
+        }
         fCurrent = nullptr;
         Refresh(true);
-        CaretStart();
+        if (para)
+            CarettoElement(ElementCast(para->GetNode(0)), 1, true, false);
+        else
+            CaretStart();
         if (AfterChange)
             AfterChange(this);
         return true;

@@ -230,35 +230,81 @@ bool RestoreContent(TQzDocument& Doc, TElement& Target, const plat::String& Code
     return true;
 }
 
-// The undo of Enter in a paragraph of the page's body (Code: the saved
-// outer HTML of First, Replaces the nodes from First on it stands for):
-// the paragraph stays, its content comes back and the blocks Enter added
-// after it go, so that only that run of the body is laid out again (the
-// body's whole layout is the page's). False, with nothing changed, where
-// the saved start tag is not First's or the layout cannot be kept.
-bool RestoreBodyRun(TQzDocument& Doc, TElement& First, int Replaces, const plat::String& Code)
+// The markup of E's start tag, as its outer HTML begins; empty where that
+// is not the start tag, the content and the end tag.
+plat::String StartTagOf(TElement& E)
+{
+    const plat::String now = E.OuterHTML(), inner = E.InnerHTML();
+    const plat::String end = u"</" + E.Tag() + u">";
+    if (!now.ends_with(end) || now.size() < inner.size() + end.size())
+        return {};
+    const size_t start = now.size() - inner.size() - end.size();
+    if (start == 0 || now.compare(start, inner.size(), inner) != 0)
+        return {};
+    return now.substr(0, start);
+}
+
+// A run of the body put back from its markup with its first block kept in
+// place (Code: the outer HTML of Siblings blocks, of which the first is
+// First's; Replaces: the nodes from First on it stands for). The undo of
+// Enter in a paragraph of the page's body gives the paragraph its content
+// back and takes the new block away; its redo gives it the first half and
+// puts the new block after it again. Either way only that run of the body
+// is laid out again (the body's whole layout is the page's). False, with
+// nothing changed, where the saved start tag is not First's or the layout
+// cannot be kept.
+bool RestoreBodyRun(TQzDocument& Doc, TElement& First, int Replaces, int Siblings, const plat::String& Code)
 {
     TElement* parent = First.Parent();
-    if (!parent || parent != Doc.Body() || First.NodeIndex() + Replaces > parent->Count())
+    if (!parent || parent != Doc.Body() || Siblings < 1 || First.NodeIndex() + Replaces > parent->Count())
         return false;
-    const plat::String now = First.OuterHTML(), inner = First.InnerHTML();
+    const plat::String tag = StartTagOf(First);
     const plat::String end = u"</" + First.Tag() + u">";
-    if (!now.ends_with(end) || now.size() < inner.size() + end.size())
+    if (tag.empty() || !Code.starts_with(tag))
         return false;
-    const size_t start = now.size() - inner.size() - end.size();
-    if (now.compare(start, inner.size(), inner) != 0 || Code.size() < start + end.size()
-        || Code.compare(0, start, now, 0, start) != 0 || !Code.ends_with(end))
+    if (Siblings == 1 && (Code.size() < tag.size() + end.size() || !Code.ends_with(end)))
         return false;
     if (!Doc.BeginSubtreeEdit(parent, &First))
         return false;
     for (int i = 1; i < Replaces; ++i)
         parent->DeleteChild(First.NextSibling());
-    First.SetInnerHTML(Code.substr(start, Code.size() - start - end.size()));
+    int placed = 0;
+    if (Siblings == 1)
+        First.SetInnerHTML(Code.substr(tag.size(), Code.size() - tag.size() - end.size()));
+    else {
+        // Where the first block's markup ends is known once it is parsed:
+        // in a holder of its own after First, inside the run.
+        TElement* holder = Doc.CreateElement(u"div");
+        parent->InsertAfter(&First, holder);
+        holder->SetInnerHTML(Code);
+        TElement* head = holder->Count() > 0 ? ElementCast(holder->GetNode(0)) : nullptr;
+        if (head && !head->IsText() && head->Tag() == First.Tag() && StartTagOf(*head) == tag) {
+            First.SetInnerHTML(head->InnerHTML());
+            holder->DeleteChild(head);
+        } else
+            First.SetInnerHTML(plat::String());
+        while (holder->Count() > 0) {
+            TElement* e = ElementCast(holder->GetNode(0));
+            if (!e) {
+                holder->DeleteChild(holder->GetNode(0));
+                continue;
+            }
+            parent->InsertBefore(holder, e);
+            ++placed;
+        }
+        parent->DeleteChild(holder);
+    }
     // Content that parses otherwise inside the paragraph than in its saved
     // markup comes back whole, and the body with it.
-    if (First.OuterHTML() != Code) {
+    plat::String now = First.OuterHTML();
+    TQzNode* n = First.NextSibling();
+    for (int k = 0; k < placed && n; ++k, n = n->NextSibling())
+        now += ElementCast(n)->OuterHTML();
+    if (now != Code || placed != Siblings - 1) {
         Doc.BeginSubtreeEdit(nullptr);
         TElement* body = parent;
+        for (int k = 0; k < placed; ++k)
+            parent->DeleteChild(First.NextSibling());
         First.SetOuterHTML(Code);
         Doc.CheckIndexes();
         for (int i = 0; i < body->Count(); ++i)
@@ -553,7 +599,8 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
     // undone Enter gives its paragraph back in place; otherwise the run
     // from the block before the replaced ones on is laid out again and the
     // rest of the page moves.
-    if (State.Siblings == 1 && State.Replaces > 1 && RestoreBodyRun(*doc, *first, State.Replaces, State.ElementCode)) {
+    if ((State.Siblings == 1) != (State.Replaces == 1)
+        && RestoreBodyRun(*doc, *first, State.Replaces, State.Siblings, State.ElementCode)) {
         RestorePlaces(State, ElementCast(parent->GetNode(at)));
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "editorhost.h"
 #include "generated_document.h"
@@ -202,28 +203,35 @@ void BM_BackspaceToFrame(benchmark::State& State)
 }
 BENCHMARK(BM_BackspaceToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// Which step of Enter, its undo and its redo is timed, to its painted frame.
+enum class TEnterStep { Enter, Undo, Redo };
+
 // Enter at the end of the page's paragraph text (or in its middle) to the
 // painted frame, each iteration, then the undo that takes the new
-// paragraph away to its frame: only one of the two is timed (the Enter,
-// or with TimeUndo the undo).
+// paragraph away to its frame (with Redo timed, the redo that brings it
+// back and the undo after it): only one step is timed.
 template <class TP>
-void EnterAndUndo(benchmark::State& State, TP& p, plat::THeadlessWindow& win, bool AtEnd, bool TimeUndo = false)
+void EnterAndUndo(
+    benchmark::State& State, TP& p, plat::THeadlessWindow& win, bool AtEnd, TEnterStep Timed = TEnterStep::Enter)
 {
+    const auto step = [&](TEnterStep Step, auto&& Do) {
+        if (Step == Timed)
+            State.ResumeTiming();
+        Do();
+        win.Update();
+        if (Step == Timed)
+            State.PauseTiming();
+    };
     for (auto _ : State) {
         State.PauseTiming();
         p.Ed->CarettoElement(p.Text, AtEnd ? p.Text->LastChar() + 1 : p.Text->LastChar() / 2, true, false);
-        if (!TimeUndo)
-            State.ResumeTiming();
-        win.KeyPress(13);
-        win.Update();
-        if (TimeUndo)
-            State.ResumeTiming();
-        else
-            State.PauseTiming();
-        p.Ed->Undo();
-        win.Update();
-        if (TimeUndo)
-            State.PauseTiming();
+        step(TEnterStep::Enter, [&] { win.KeyPress(13); });
+        step(TEnterStep::Undo, [&] { p.Ed->Undo(); });
+        if (Timed == TEnterStep::Redo) {
+            step(TEnterStep::Redo, [&] { p.Ed->Redo(); });
+            p.Ed->Undo();
+            win.Update();
+        }
         p.FindPara();
         State.ResumeTiming();
     }
@@ -242,13 +250,15 @@ BENCHMARK(BM_EnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMill
 namespace {
 
 // The generated page with a paragraph of the body's own in its middle,
-// between two articles: what Enter there changes are children of the body.
+// between two articles (or, AtTop, first in the body): what Enter there
+// changes are children of the body.
 struct TBodyPage : qzbench::TEditorHost {
     TElement* Para = nullptr;
     TTextElement* Text = nullptr;
 
-    explicit TBodyPage(size_t Bytes, bool Plain = false)
-        : TEditorHost(plat::UTF8ToString(WithBodyParagraph(Plain ? PlainDocument(Bytes) : benchdoc::MakeDocument(Bytes))))
+    explicit TBodyPage(size_t Bytes, bool Plain = false, bool AtTop = false)
+        : TEditorHost(plat::UTF8ToString(
+              WithBodyParagraph(Plain ? PlainDocument(Bytes) : benchdoc::MakeDocument(Bytes), AtTop)))
     {
         FindPara();
         static_cast<plat::THeadlessWindow*>(Ed->Window())->Update();
@@ -264,9 +274,11 @@ struct TBodyPage : qzbench::TEditorHost {
                 + (i % 50 == 0 ? "<div class=\"post\">An article here.</div>\n" : "");
         return doc + "</body></html>\n";
     }
-    static std::string WithBodyParagraph(std::string Doc)
+    static std::string WithBodyParagraph(std::string Doc, bool AtTop)
     {
-        const size_t at = Doc.find("<div class=", Doc.size() / 2);
+        const size_t body = Doc.find("<body");
+        const size_t at = AtTop && body != std::string::npos ? Doc.find('>', body) + 1
+                                                              : Doc.find("<div class=", Doc.size() / 2);
         if (at == std::string::npos)
             throw plat::Exception(u"The page holds no article past its middle");
         return Doc.insert(at, "<p id=bodypara>A paragraph of the body itself, long enough to wrap once or twice in "
@@ -286,23 +298,24 @@ struct TBodyPage : qzbench::TEditorHost {
 };
 
 // Plain: a page of the body's paragraphs alone (others: the generated page).
-TBodyPage& BodyPage(int MB, bool Plain)
+TBodyPage& BodyPage(int MB, bool Plain, bool AtTop = false)
 {
-    static auto* pages = new std::map<std::pair<int, bool>, std::unique_ptr<TBodyPage>>;
-    auto& p = (*pages)[{ MB, Plain }];
+    static auto* pages = new std::map<std::tuple<int, bool, bool>, std::unique_ptr<TBodyPage>>;
+    auto& p = (*pages)[{ MB, Plain, AtTop }];
     if (!p)
-        p = std::make_unique<TBodyPage>(size_t(MB) << 20, Plain);
+        p = std::make_unique<TBodyPage>(size_t(MB) << 20, Plain, AtTop);
     return *p;
 }
 
 // Enter in the body's paragraph (at its end, or in its middle) to the
 // painted frame; the undo is not timed.
-void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false, bool TimeUndo = false)
+void BodyEnter(benchmark::State& State, bool AtEnd, bool Plain = false, TEnterStep Timed = TEnterStep::Enter,
+    bool AtTop = false)
 {
-    TBodyPage& p = BodyPage(int(State.range(0)), Plain);
+    TBodyPage& p = BodyPage(int(State.range(0)), Plain, AtTop);
     auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
     const uint64_t partial = p.Ed->Document()->PartialLayouts;
-    EnterAndUndo(State, p, win, AtEnd, TimeUndo);
+    EnterAndUndo(State, p, win, AtEnd, Timed);
     State.counters["partial"] = double(p.Ed->Document()->PartialLayouts - partial) / double(State.iterations());
 }
 
@@ -314,8 +327,18 @@ BENCHMARK(BM_BodyEnterInParagraph)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMil
 
 // The undo of Enter at the body paragraph's end to its painted frame (the
 // Enter is not timed); "partial" counts the Enter's and the undo's.
-void BM_BodyEnterUndo(benchmark::State& State) { BodyEnter(State, true, false, true); }
+void BM_BodyEnterUndo(benchmark::State& State) { BodyEnter(State, true, false, TEnterStep::Undo); }
 BENCHMARK(BM_BodyEnterUndo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The redo of that Enter to its painted frame (the Enter, its undo and the
+// undo after the redo are not timed); "partial" counts all four.
+void BM_BodyEnterRedo(benchmark::State& State) { BodyEnter(State, true, false, TEnterStep::Redo); }
+BENCHMARK(BM_BodyEnterRedo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The same with the paragraph first in the body: no block before it to
+// start the laid-out run from.
+void BM_TopBodyEnterRedo(benchmark::State& State) { BodyEnter(State, true, false, TEnterStep::Redo, true); }
+BENCHMARK(BM_TopBodyEnterRedo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_PlainBodyEnterAtParagraphEnd(benchmark::State& State) { BodyEnter(State, true, true); }
 BENCHMARK(BM_PlainBodyEnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -213,7 +213,7 @@ TEST(EditorChangeTracking, DeletingTheSelection)
             u"<p>x</p><table><tbody><tr><td>" DELETED u"a1</span></td><td>a2</td></tr><tr><td>" DELETED u"b1</span></td>"
             u"<td>b2</td></tr></tbody></table>" },
         { "everything", u"<p>abc</p><p>def</p>", u"abc", 1, u"def", 4,
-            u"<div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
+            u"<p>&nbsp;</p><div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
     };
     for (const TRow& r : rows) {
         TEditorFixture f;
@@ -235,34 +235,58 @@ TEST(EditorChangeTracking, DeletingTheSelection)
     }
 }
 
-// Select-all (Ctrl+A), then Delete or a character: the page stays, in one
-// deleted mark, with what is typed before it; one undo gives it back.
+// Select-all (Ctrl+A), then Delete, a character, Enter or a paste: the
+// page stays inside one "_deleted" mark, and what comes instead stands
+// before it in a paragraph of its own, as typed text does anywhere (not in
+// the body itself, and not in a deleted paragraph), where the caret stays
+// to go on; undo gives the page back.
 TEST(EditorChangeTracking, SelectAllKeepsThePageInAMark)
 {
+#define PAGE_MARK u"<div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>"
     const struct {
         const char* Name;
-        char16_t Key;
+        std::u16string Keys; // kDel: Delete; empty: a paste
         const char16_t* After;
     } rows[] = {
-        { "delete", 0, u"<div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
-        { "typed", u'x', ADDED u"x</span><div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
+        { "delete", { kDel }, u"<p>&nbsp;</p>" PAGE_MARK },
+        { "typed", u"x", u"<p>" ADDED u"x</span></p>" PAGE_MARK },
+        { "typed on", u"xy", u"<p>" ADDED u"xy</span></p>" PAGE_MARK },
+        { "delete, then typed", { kDel, u'x' }, u"<p>" ADDED u"x</span></p>" PAGE_MARK },
+        { "delete twice", { kDel, kDel }, u"<p>&nbsp;</p>" PAGE_MARK },
+        { "delete, then backspace", { kDel, 8 }, u"<p>&nbsp;</p>" PAGE_MARK },
+        { "enter", u"\r", u"<p>&nbsp;</p><p>&nbsp;</p>" PAGE_MARK },
+        { "enter, then typed", u"\rx", u"<p>&nbsp;</p><p>" ADDED u"x</span></p>" PAGE_MARK },
+        // Where the paste goes, not how it is marked: the paste's own mark
+        // is not built yet.
+        { "pasted", u"", nullptr },
     };
     for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
         TEditorFixture f;
         f.Show(u"<p>abc</p><p>def</p>");
         Track(f);
         const plat::String before = f.Html();
         f.Key(u'A', { plat::ssCtrl });
-        ASSERT_TRUE(f.Ed->Selected()) << r.Name;
-        if (r.Key)
-            f.Win().KeyPress(r.Key);
+        ASSERT_TRUE(f.Ed->Selected());
+        if (r.Keys.empty())
+            f.Ed->AddHTMLAtCursor(u"<b>pasted</b>");
         else
-            f.Key(vk::Delete);
-        EXPECT_EQ(f.BodyHtml(), r.After) << r.Name;
+            Press(f, r.Keys);
+        const plat::String body = f.BodyHtml();
+        if (r.After)
+            EXPECT_EQ(body, r.After);
+        else {
+            EXPECT_TRUE(body.starts_with(u"<p>")) << plat::StringToUTF8(body);
+            EXPECT_TRUE(body.ends_with(u"</p>" PAGE_MARK)) << plat::StringToUTF8(body);
+            EXPECT_LT(body.find(u"<b>pasted</b>"), body.find(u"_deleted"));
+        }
+        ASSERT_NE(f.Ed->Current(), nullptr);
+        EXPECT_TRUE(f.Ed->CanEditElement(f.Ed->Current()));
         while (f.Ed->CanUndo())
             f.Ed->Undo();
-        EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+        EXPECT_EQ(f.Html(), before) << " (undo)";
     }
+#undef PAGE_MARK
 }
 
 TEST(EditorChangeTracking, MarksOfCellsRowsAndTemplates)

@@ -799,7 +799,7 @@ std::string FreshView(const plat::String& Html, int W, int H, bool Scrolls)
 // paragraph and the new one alone and moves what follows: the page looks,
 // measures and scrolls as a fresh one with the same markup, before and
 // after the undo, which gives the markup back byte for byte and lays out
-// the same run again. A paragraph that ends the body gives its margin to
+// the same run again, and so do the redo and the undos and redos after it. A paragraph that ends the body gives its margin to
 // the body's end: the body is laid out whole there, as before.
 TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
 {
@@ -861,9 +861,11 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
             EXPECT_LT(f.Doc().BoxLayouts - boxes, kRunBoxes);
         }
         f.Win().Update();
-        EXPECT_NE(f.Html(), before);
+        const plat::String after = f.Html(), caretText = f.CurrentContent();
+        const int32_t caretAt = f.Ed->Caret.CurrentChar;
+        EXPECT_NE(after, before);
         EXPECT_TRUE(InDocumentOrder(f.Doc()));
-        EXPECT_EQ(PageView(f, c.AtTop), FreshView(f.Html(), 500, 400, c.AtTop));
+        EXPECT_EQ(PageView(f, c.AtTop), FreshView(after, 500, 400, c.AtTop));
         if (c.AtTop) {
             EXPECT_EQ(f.Win().GetScrollInfo(true).Pos, 0);
         }
@@ -879,6 +881,34 @@ TEST(EditorEnter, InAParagraphOfTheBodyTheParagraphsAloneAreLaidOut)
         EXPECT_EQ(f.Html(), before);
         EXPECT_TRUE(InDocumentOrder(f.Doc()));
         EXPECT_EQ(PageView(f, c.AtTop), FreshView(before, 500, 400, c.AtTop));
+        // Redo and undo again, twice: each lays out the same run, and the
+        // page is the one Enter made, then the one before it.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const uint64_t redone = f.Doc().PartialLayouts;
+            boxes = f.Doc().BoxLayouts;
+            f.Ed->Redo();
+            EXPECT_EQ(f.Doc().PartialLayouts, redone + (c.Partial ? 1 : 0));
+            if (c.RunAlone) {
+                EXPECT_LT(f.Doc().BoxLayouts - boxes, kRunBoxes);
+            }
+            f.Win().Update();
+            EXPECT_EQ(f.Html(), after);
+            EXPECT_EQ(f.CurrentContent(), caretText);
+            EXPECT_EQ(f.Ed->Caret.CurrentChar, caretAt);
+            EXPECT_TRUE(InDocumentOrder(f.Doc()));
+            EXPECT_EQ(PageView(f, c.AtTop), FreshView(after, 500, 400, c.AtTop));
+            const uint64_t undoneAgain = f.Doc().PartialLayouts;
+            boxes = f.Doc().BoxLayouts;
+            f.Ed->Undo();
+            EXPECT_EQ(f.Doc().PartialLayouts, undoneAgain + (c.Partial ? 1 : 0));
+            if (c.RunAlone) {
+                EXPECT_LT(f.Doc().BoxLayouts - boxes, kRunBoxes);
+            }
+            f.Win().Update();
+            EXPECT_EQ(f.Html(), before);
+            EXPECT_EQ(PageView(f, c.AtTop), FreshView(before, 500, 400, c.AtTop));
+        }
     }
 }
 

@@ -6,7 +6,8 @@
 # Ctrl+Z and Ctrl+S; the saved pages equal the expected ones (before and
 # after the undos). Then with change tracking on (--track): typing and
 # deleting leave "_added" and "_deleted" marks titled with the author
-# (quotes and all, as an attribute value) and the time. Run under Xvfb:
+# (quotes and all, as an attribute value) and the time, and typing after
+# select-all keeps the page in one mark. Run under Xvfb:
 #   qzedit_typing_sequence_test.sh QZEDIT EXPECTED-DIR [SHOT.xwd]
 set -u
 qzedit=$1 expected=$2 shot=${3:-}
@@ -51,4 +52,13 @@ save
 title='title="&lt;b&gt;Ann &quot;Q&quot; &lt;x&gt;&lt;/b&gt; [0-9][0-9./-]+ [0-9][0-9:]+"'
 want="<p><span class=\"_deleted\" $title>pl</span>ain text<span class=\"_added\" $title>xy</span></p>"
 [[ "$(body)" =~ ^$want$ ]] || fail "tracked: $(body)"
+# Select-all, then typing: the page stays inside one deleted mark and the
+# typed text stands in a paragraph of its own before it.
+keys ctrl+a
+typed 'new'
+snap tracked_all
+save
+deleted="<div class=\"_deleted\" $title>$want</div>"
+want="<p><span class=\"_added\" $title>new</span></p>$deleted"
+[[ "$(body)" =~ ^$want$ ]] || fail "tracked after select-all: $(body)"
 echo OK
