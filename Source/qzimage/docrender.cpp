@@ -441,6 +441,10 @@ std::string PrintHTMLToPDF(TQzRenderRequest&& Request, int32_t First, int32_t La
             if (wanted(written) && !page.Disabled)
                 stopped = !exporter->RenderPage(*page.Meta(), float(page.WidthPx), float(page.HeightPx));
         }
+        // Every page is in the writer: the document goes before the file is
+        // finished, whose bytes then take the room of the layout instead of
+        // adding to it at the peak.
+        doc.reset();
     } catch (...) {
         exporter->EndDocument();
         throw;

@@ -154,6 +154,54 @@ TEST(LineBlocks, TheListKeepsOrderAcrossDeletesAndGrowth)
     EXPECT_EQ(starts(), "11");
 }
 
+// A text's list keeps its blocks in its first slab's order with no array
+// of places; taking the last out and making another keeps that order, and
+// every other change (a block out of the middle, one made elsewhere, the
+// array asked for) moves to an array without moving a block.
+TEST(LineBlocks, TheListInItsSlabsOrder)
+{
+    auto doc = MakeDoc(u"<p id=p></p>");
+    TElement& p = ById(*doc, "p");
+    TQzLineBlocks& list = p.LineBlocks;
+    const auto starts = [&] {
+        std::string s;
+        for (int i = 0; i < list.Count(); ++i)
+            s += (s.empty() ? "" : " ") + std::to_string(list[i]->Start);
+        return s;
+    };
+    TQzLineBlock outside;
+    list.SetCapacity(4);
+    for (int i = 1; i <= 4; ++i)
+        list.CreateBlock(&p)->Start = i;
+    outside.SetNextBlock(list.First());
+    list.First()->SetLogicalHeight(30);
+    list.Delete(3);
+    list.CreateBlock(&p)->Start = 5;
+    EXPECT_EQ(starts(), "1 2 3 5");
+    TQzLineBlock* const third = list[2];
+    std::set<TQzLineBlock*> made;
+    for (int i = 0; i < list.Count(); ++i)
+        made.insert(list[i]);
+    EXPECT_EQ(made.size(), 4u);
+    EXPECT_EQ(list.First()->LogicalHeight(), 30);
+    list.Delete(1);
+    list.Add(new TQzLineBlock());
+    list.Last()->Start = 6;
+    EXPECT_EQ(starts(), "1 3 5 6");
+    EXPECT_EQ(list[1], third);
+    EXPECT_EQ(list.List()[3], list.Last());
+    EXPECT_EQ(list.First()->LogicalHeight(), 30);
+    list.Clear();
+    EXPECT_EQ(outside.NextBlock(), nullptr);
+    // Cleared while still in order, a list unlinks its blocks as well.
+    for (int i = 1; i <= 2; ++i)
+        list.CreateBlock(&p)->Start = i;
+    outside.SetNextBlock(list.First());
+    list.First()->SetNextBlock(list.Last());
+    list.Clear();
+    EXPECT_EQ(outside.NextBlock(), nullptr);
+}
+
 // A list keeps one height and ascent for its first block and one for the
 // others. The words of a text all take their font's; the start and end
 // blocks of an inline box keep their own sizes across the line, which in

@@ -152,7 +152,24 @@ public:
         bool Usable = false;
         // Per line: the lowest bottom of the painting of this and every
         // earlier line, and the highest top of this and every later line.
-        std::vector<float> ReachBottom, ReachTop;
+        // Both sit in one place for the flow's lines, Lines bottoms then
+        // Lines tops, inside the index for a flow of a line or two (most
+        // flows of a long page, each painted when it is printed): two
+        // arrays of their own were the most of an index's memory.
+        uint32_t Lines = 0;
+        float* ReachBottom() { return Reach(); }
+        float* ReachTop() { return Reach() + Lines; }
+        const float* ReachBottom() const { return Reach(); }
+        const float* ReachTop() const { return Reach() + Lines; }
+        // Room for N lines, their reaches left to be set.
+        void SetLines(uint32_t N)
+        {
+            if (N > kInlineLines && N > FHeapLines) {
+                FHeap = std::make_unique<float[]>(2 * size_t(N));
+                FHeapLines = N;
+            }
+            Lines = N;
+        }
         // Blocks whose painting can lie beyond their line (floats, positioned
         // and transformed boxes, shadows, boxes painting over several lines),
         // in chain order: painted whatever lines are skipped.
@@ -161,6 +178,14 @@ public:
         // own rectangles at most (shadows, outlines, an inline box's
         // padding and borders): beyond the content rectangle by as much.
         float Overhang = 0;
+
+    private:
+        static constexpr uint32_t kInlineLines = 2;
+        float* Reach() { return Lines > kInlineLines ? FHeap.get() : FInline; }
+        const float* Reach() const { return Lines > kInlineLines ? FHeap.get() : FInline; }
+        float FInline[2 * kInlineLines] {};
+        uint32_t FHeapLines = 0;
+        std::unique_ptr<float[]> FHeap;
     };
     std::unique_ptr<TPaintIndex> PaintIndex;
 

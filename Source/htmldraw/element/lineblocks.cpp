@@ -516,20 +516,34 @@ void TQzLineBlocks::Reserve(int NewCapacity)
 {
     if (NewCapacity <= Capacity())
         return;
-    const size_t slots = FStore ? 0 : size_t(NewCapacity);
-    const size_t items = size_t(NewCapacity) * sizeof(TQzLineBlock*);
-    void* m = ::operator new(sizeof(TStore) + items + slots * sizeof(TQzLineBlock));
+    if (FStore) {
+        Grow(NewCapacity);
+        return;
+    }
+    void* m = ::operator new(sizeof(TStore) + size_t(NewCapacity) * sizeof(TQzLineBlock));
     auto* s = new (m) TStore();
-    if (TStore* old = FStore) {
-        *s = *old;
-        std::copy_n(old->Items(), old->Count, s->Items());
-        if (!old->Slabs)
-            s->Slabs = new (static_cast<void*>(old)) TSlab { nullptr };
-        else
-            ::operator delete(old);
-    } else
-        s->FreeSlots = ChainSlots(reinterpret_cast<char*>(s->Items()) + items, uint32_t(slots), nullptr);
+    s->Adjacent = true;
+    s->FreeSlots = ChainSlots(reinterpret_cast<char*>(s->Slots()), uint32_t(NewCapacity), nullptr);
     s->Capacity = NewCapacity;
+    FStore = s;
+}
+
+void TQzLineBlocks::Grow(int NewCapacity)
+{
+    TStore* old = FStore;
+    void* m = ::operator new(sizeof(TStore) + size_t(NewCapacity) * sizeof(TQzLineBlock*));
+    auto* s = new (m) TStore(*old);
+    s->Adjacent = false;
+    s->Capacity = NewCapacity;
+    for (int i = 0; i < old->Count; ++i)
+        s->Items()[i] = old->At(i);
+    // The slab's link takes the store's first word; its slots follow the
+    // store, where they were.
+    static_assert(sizeof(TSlab) <= sizeof(TStore));
+    if (old->Adjacent)
+        s->Slabs = new (static_cast<void*>(old)) TSlab { nullptr };
+    else
+        ::operator delete(old);
     FStore = s;
 }
 
@@ -575,11 +589,18 @@ TQzLineBlock* TQzLineBlocks::CreateBlock(TElement* E)
 {
     if (Count() == Capacity())
         Reserve(Capacity() ? 2 * Capacity() : 1);
-    auto* b = new (TakeSlot()) TQzLineBlock();
+    void* slot = TakeSlot();
+    // An Adjacent store's next free slot is the one after its blocks.
+    if (FStore->Adjacent && slot != FStore->Slots() + FStore->Count)
+        plat::AssertFailure(u"htmldraw", __LINE__);
+    auto* b = new (slot) TQzLineBlock();
     b->FInSlab = true;
     b->E = E;
     ClearSizeFor(FStore->Count);
-    FStore->Items()[FStore->Count++] = b;
+    if (FStore->Adjacent)
+        ++FStore->Count;
+    else
+        FStore->Items()[FStore->Count++] = b;
     b->UpdateFlags();
     return b;
 }
@@ -588,6 +609,7 @@ int TQzLineBlocks::Add(TQzLineBlock* B)
 {
     if (Count() == Capacity())
         Reserve(Capacity() ? 2 * Capacity() : 1);
+    KeepArray();
     ClearSizeFor(FStore->Count);
     FStore->Items()[FStore->Count] = B;
     return FStore->Count++;
@@ -596,6 +618,14 @@ int TQzLineBlocks::Add(TQzLineBlock* B)
 void TQzLineBlocks::Delete(int Index)
 {
     TQzLineBlock* b = Get(Index);
+    // The last block's slot goes back in front of the free ones, where the
+    // next block made takes it: the order holds.
+    if (FStore->Adjacent && Index == FStore->Count - 1) {
+        --FStore->Count;
+        Release(b);
+        return;
+    }
+    KeepArray();
     TQzLineBlock** items = FStore->Items();
     std::copy(items + Index + 1, items + FStore->Count, items + Index);
     --FStore->Count;
@@ -606,9 +636,14 @@ void TQzLineBlocks::Clear()
 {
     if (!FStore)
         return;
-    for (int i = 0; i < FStore->Count; ++i)
-        if (TQzLineBlock* b = std::exchange(FStore->Items()[i], nullptr))
-            Release(b);
+    if (FStore->Adjacent) {
+        // No place to empty: a block's destructor reads no list.
+        for (int i = 0; i < FStore->Count; ++i)
+            Release(FStore->Slots() + i);
+    } else
+        for (int i = 0; i < FStore->Count; ++i)
+            if (TQzLineBlock* b = std::exchange(FStore->Items()[i], nullptr))
+                Release(b);
     // (The sanitizer takes a slab back whole, poisoned slots and all; the
     // store's own slots go with it.)
     for (TSlab* slab = FStore->Slabs; slab;)

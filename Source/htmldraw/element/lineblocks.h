@@ -32,12 +32,16 @@ struct TQzBlockSize {
     float Ascent = 0;
 };
 
-class TQzLineBlock : public TQzTextRun {
+// A block carries the fields of the text run it was filled from (a text's
+// blocks are copied from its runs, not made as runs), but is no run itself:
+// a page has about a block a word, and a block with neither a table of
+// virtual functions nor a run's tail padding is 56 bytes instead of 64.
+class TQzLineBlock {
 public:
     TQzLineBlock() = default;
     // Leaves its chain, unless its element is being destroyed (a subtree
     // going away unlinks its blocks from outside chains first).
-    ~TQzLineBlock() override;
+    ~TQzLineBlock();
     TQzLineBlock(const TQzLineBlock&) = delete;
     TQzLineBlock& operator=(const TQzLineBlock&) = delete;
     // Makes blocks in its slabs (FInSlab).
@@ -45,6 +49,21 @@ public:
 
     // ---- Fields ----
 
+    // As in TQzTextRun: the 1-based first UTF-16 code unit of the
+    // element's text and the code units covered, the line and width set
+    // by layout, the run's flags and bidirectional class.
+    int32_t Start = 0;
+    int32_t Count = 0;
+    int32_t Line = 0;
+    float LogicalWidth = 0;
+    TQzTextRunFlags Flags;
+    TQzTextRunBidi Bidi = TQzTextRunBidi::bdLTR;
+
+private:
+    // Made in a slab of the list that owns it, not by new.
+    bool FInSlab = false;
+
+public:
     // The element the block belongs to; not owned.
     TElement* E = nullptr;
     // In the coordinates of the flow's owner.
@@ -178,6 +197,7 @@ private:
 
     bool SameLineNested(const TQzLineBlock* Inner, const TQzLineBlock* Outer) const;
 };
+static_assert(sizeof(TQzLineBlock) == 56);
 
 // The characters that end a word when one is selected or quoted: blanks,
 // line ends, punctuation, brackets and operators.
@@ -220,7 +240,11 @@ void SpanWord(TQzWord& W, TQzLineBlock* B, const std::function<bool(const TQzLin
 // two blocks and a text one a block a run, so the list keeps a single
 // pointer in the element and cuts the blocks it makes from slabs of its
 // own, each sized to what the list was told to expect: a block then costs
-// its own size, not a heap header and rounding on top of it.
+// its own size, not a heap header and rounding on top of it. While the
+// blocks are the first slab's slots in their order (as a text's are once
+// laid out, unless a block was cut or taken out in the middle), the list
+// keeps no array of pointers to them either: that array was an eighth of
+// a long page's blocks.
 class TQzLineBlocks {
 public:
     TQzLineBlocks() = default;
@@ -239,14 +263,19 @@ public:
     {
         if (Index < 0 || Index >= Count())
             OutOfBounds(Index);
-        return FStore->Items()[Index];
+        return FStore->At(Index);
     }
     TQzLineBlock* operator[](int Index) const { return Get(Index); }
     TQzLineBlock* GetBlock(int Index) const { return Get(Index); }
     TQzLineBlock* First() const { return Get(0); }
     TQzLineBlock* Last() const { return Get(Count() - 1); }
-    // The array of the blocks, Count long (nil while there are none).
-    TQzLineBlock** List() { return FStore ? FStore->Items() : nullptr; }
+    // The array of the blocks, Count long (nil while there are none); the
+    // list keeps one from then on.
+    TQzLineBlock** List()
+    {
+        KeepArray();
+        return FStore ? FStore->Items() : nullptr;
+    }
 
     // A new block of E appended to the list, its flags from UpdateFlags.
     TQzLineBlock* CreateBlock(TElement* E);
@@ -272,29 +301,36 @@ public:
     {
         if (!FStore || FStore->Count == 0)
             return Unkept();
-        return FStore->Sizes[FStore->Items()[0] == B ? 0 : 1];
+        return FStore->Sizes[FStore->At(0) == B ? 0 : 1];
     }
     // The place of no meaning: 0 whenever it is read.
     static TQzBlockSize& Unkept();
 
 private:
     struct TSlab;
-    // The first store of a list carries its first slab after the array,
-    // Capacity slots: most lists never grow, so a list and its blocks are
-    // one heap block. A store that has to grow stays, as a slab, until the
-    // list is cleared, since its blocks cannot move; so a store has slots of
-    // its own exactly while it has no slabs.
+    // The first store of a list carries its first slab, Capacity slots,
+    // right after itself: most lists never grow, so a list and its blocks
+    // are one heap block, and while block I lives in slot I (Adjacent) the
+    // store needs nothing else. A store that has to grow, or whose blocks
+    // leave that order, is followed by a new one with an array of Capacity
+    // places and no slots; the old one stays, as a slab, until the list is
+    // cleared, since its blocks cannot move. So a store has slots of its
+    // own exactly while it is Adjacent, and then no slabs.
     struct TStore {
         int32_t Count = 0, Capacity = 0;
         TSlab* Slabs = nullptr;
         // The slots no block lives in (fresh ones and those of freed
-        // blocks), linked through their first word.
+        // blocks), linked through their first word. In an Adjacent store
+        // they are the slots from Count on, in order.
         void* FreeSlots = nullptr;
         // The sizes of the first block and of the others (SizeOf).
         TQzBlockSize Sizes[2];
+        bool Adjacent = false;
         TQzLineBlock** Items() { return reinterpret_cast<TQzLineBlock**>(this + 1); }
+        TQzLineBlock* Slots() { return reinterpret_cast<TQzLineBlock*>(this + 1); }
+        TQzLineBlock* At(int Index) { return Adjacent ? Slots() + Index : Items()[Index]; }
     };
-    static_assert(sizeof(TStore) == 40);
+    static_assert(sizeof(TStore) == 48);
     TStore* FStore = nullptr;
 
     [[noreturn]] static void OutOfBounds(int Index);
@@ -305,6 +341,14 @@ private:
             FStore->Sizes[Index] = {};
     }
     void Reserve(int NewCapacity);
+    // A store with an array of NewCapacity places after the current one.
+    void Grow(int NewCapacity);
+    // The blocks from now on in an array, wherever they live.
+    void KeepArray()
+    {
+        if (FStore && FStore->Adjacent)
+            Grow(FStore->Capacity);
+    }
     void* TakeSlot();
     void Release(TQzLineBlock* B);
 };

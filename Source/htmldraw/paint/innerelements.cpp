@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
@@ -287,8 +288,11 @@ void BuildPaintIndex(TFlow& F, uint64_t Generation)
     x.Escaping.clear();
     const size_t n = F.Lines.size();
     constexpr float far = 1e9f;
-    x.ReachBottom.assign(n, -far);
-    x.ReachTop.assign(n, far);
+    x.SetLines(uint32_t(n));
+    float* const reachBottom = x.ReachBottom();
+    float* const reachTop = x.ReachTop();
+    std::fill_n(reachBottom, n, -far);
+    std::fill_n(reachTop, n, far);
     // What a bounded layout left out holds places of no layout.
     for (TQzLineBlock* b = F.FirstBlock; b && b != F.BoundEnd; b = b->NextBlock())
         if (b->E)
@@ -307,13 +311,13 @@ void BuildPaintIndex(TFlow& F, uint64_t Generation)
         }
         float t, bt;
         Band(b, t, bt);
-        x.ReachBottom[size_t(line)] = std::max(x.ReachBottom[size_t(line)], bt);
-        x.ReachTop[size_t(line)] = std::min(x.ReachTop[size_t(line)], t);
+        reachBottom[size_t(line)] = std::max(reachBottom[size_t(line)], bt);
+        reachTop[size_t(line)] = std::min(reachTop[size_t(line)], t);
     }
     for (size_t i = 1; i < n; ++i)
-        x.ReachBottom[i] = std::max(x.ReachBottom[i], x.ReachBottom[i - 1]);
+        reachBottom[i] = std::max(reachBottom[i], reachBottom[i - 1]);
     for (size_t i = n; i-- > 1;)
-        x.ReachTop[i - 1] = std::min(x.ReachTop[i - 1], x.ReachTop[i]);
+        reachTop[i - 1] = std::min(reachTop[i - 1], reachTop[i]);
     x.Usable = true;
 }
 
@@ -345,17 +349,19 @@ void TFlowPainter::DrawFlowBlocks(int32_t Z)
     // order).
     constexpr float far = 1e6f;
     const auto above = [&](size_t i) {
-        return !Self.RectInView(plat::TRectF { -far, -far, far, x.ReachBottom[i] + F.CurY });
+        return !Self.RectInView(plat::TRectF { -far, -far, far, x.ReachBottom()[i] + F.CurY });
     };
     const auto below = [&](size_t i) {
-        return !Self.RectInView(plat::TRectF { -far, x.ReachTop[i] + F.CurY, far, far });
+        return !Self.RectInView(plat::TRectF { -far, x.ReachTop()[i] + F.CurY, far, far });
     };
-    first = size_t(std::partition_point(x.ReachBottom.begin(), x.ReachBottom.end(),
-                       [&](const float& v) { return above(size_t(&v - x.ReachBottom.data())); })
-        - x.ReachBottom.begin());
-    last = size_t(std::partition_point(x.ReachTop.begin() + ptrdiff_t(first), x.ReachTop.end(),
-                      [&](const float& v) { return !below(size_t(&v - x.ReachTop.data())); })
-        - x.ReachTop.begin());
+    // The first line from From on that Pred leaves out, as the reaches are
+    // ordered.
+    const auto partition = [n = size_t(x.Lines)](size_t From, const auto& Pred) {
+        const auto lines = std::views::iota(From, n);
+        return From + size_t(std::ranges::partition_point(lines, Pred) - lines.begin());
+    };
+    first = partition(0, above);
+    last = partition(first, [&](size_t i) { return !below(i); });
     // Blocks that can paint beyond their line keep their place in the
     // order: those of earlier lines first, those of later lines last; the
     // walk over the lines painted meets its own.

@@ -39,11 +39,10 @@ enum class TQzTextRunFlag : uint8_t {
 };
 using TQzTextRunFlags = plat::TEnumSet<TQzTextRunFlag, uint32_t>;
 
-// One run; the layout engine's line pieces derive from it, which is why the
+// One run; a program's own line pieces may derive from it, which is why the
 // splitter makes runs through a class handle. A document holds about one
-// run a word, and a line block for each: unlike other objects made through
-// a handle, a run keeps neither its handle nor a script handle slot, and its
-// fields are packed so that a line block's first fields fill the run's tail.
+// run a word: unlike other objects made through a handle, a run keeps
+// neither its handle nor a script handle slot.
 class TQzTextRun {
 public:
     TQzTextRun() = default;
