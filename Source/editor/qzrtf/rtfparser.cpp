@@ -183,10 +183,11 @@ std::vector<String> TRTFParser::Notes() const
 
 void TRTFParser::Parse()
 {
-    // Text-heavy RTF gives about one and a half characters of HTML per byte:
-    // room for two spares the copy of a long body when it outgrows its
-    // buffer (only the pages written to are ever touched).
-    FOut.reserve(std::min<size_t>(2 * FRtf.size() + 1024, size_t(1) << 29));
+    // Every run writes its whole style, eight characters of HTML for a
+    // byte of plain formatted text: room for that spares the copies of a
+    // long body outgrowing its buffer (only the pages written to are ever
+    // touched).
+    FOut.reserve(std::min<size_t>(8 * FRtf.size() + 1024, size_t(1) << 29));
     FOut += u"<div class=\"part docbody\">";
     while (Next())
         Dispatch();
