@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <unordered_map>
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
@@ -273,6 +274,21 @@ String CleanSheetRules(StringView S, size_t From, size_t To, StringView Between)
     return r;
 }
 
+// CleanStyle through a memory of the styles already cleaned: a pasted page
+// repeats a few style attributes on every run of its text (converted RTF
+// writes one per span). What it keeps is bounded, and a full memory starts
+// afresh.
+const String& CleanedStyle(const String& Style)
+{
+    constexpr size_t kKept = 1024;
+    thread_local std::unordered_map<String, String> done;
+    if (const auto it = done.find(Style); it != done.end())
+        return it->second;
+    if (done.size() >= kKept)
+        done.clear();
+    return done.emplace(Style, CleanStyle(Style)).first->second;
+}
+
 void CleanAttributes(TQzNode& N)
 {
     TQzAttributes* a = N.Attributes();
@@ -287,11 +303,11 @@ void CleanAttributes(TQzNode& N)
             || (IsAddressAttribute(name) && !InertAddresses(name, value)))
             drop.emplace_back(a->GetName(i));
         else if (name == u"style") {
-            String s = CleanStyle(value);
+            const String& s = CleanedStyle(value);
             if (s.empty())
                 drop.emplace_back(a->GetName(i));
             else if (s != value)
-                restyle.emplace_back(String(a->GetName(i)), std::move(s));
+                restyle.emplace_back(String(a->GetName(i)), s);
         }
     }
     for (const String& d : drop)

@@ -151,7 +151,7 @@ void TRTFParser::WriteP(const char16_t* Tag, const TRTFPara& P, StringView Conte
     FOut += u"<";
     FOut += Tag;
     FOut += u" class=\"MsoNormal\" style=\"";
-    FOut += EscapeAttributeValue(P.Style->Para.AsString());
+    AppendDeclarations(FOut, P.Style->Para);
     FOut += u"\">";
     FOut += Content;
     if (Close) {
@@ -276,7 +276,9 @@ size_t TRTFParser::EmitTable(size_t Index)
             FOut += u">";
             while (k < end && !FPending[k]->IsRow) {
                 const TRTFPara& p = *FPending[k];
-                FOut += u"<p class=\"MsoNormal\" style=\"" + EscapeAttributeValue(p.Style->Para.AsString()) + u"\">";
+                FOut += u"<p class=\"MsoNormal\" style=\"";
+                AppendDeclarations(FOut, p.Style->Para);
+                FOut += u"\">";
                 FOut += p.Style->ListText;
                 FOut += p.HTML;
                 FOut += u"</p>";

@@ -8,6 +8,7 @@
 #include "platform/core/streams.h"
 #include "platform/text/codepage.h"
 #include "qzutils/faststring.h"
+#include "qzutils/strutils.h"
 #include "qzutils/urlutils.h"
 
 namespace qz {
@@ -64,12 +65,9 @@ void AppendPreservingSpaces(String& Out, StringView S)
     size_t i = 0;
     const size_t n = S.size();
     while (i < n) {
-        const char16_t c = S[i];
-        if (c != u' ' && c != u'\t') {
-            Out.push_back(c);
-            ++i;
-            continue;
-        }
+        const size_t run = std::min(S.find_first_of(u" \t", i), n);
+        Out.append(S.substr(i, run - i));
+        i = run;
         size_t spaces = 0;
         while (i < n && (S[i] == u' ' || S[i] == u'\t')) {
             spaces += S[i] == u'\t' ? 4 : 1;
@@ -77,8 +75,19 @@ void AppendPreservingSpaces(String& Out, StringView S)
         }
         for (size_t k = 1; k < spaces; ++k)
             Out += u"&nbsp;";
-        Out.push_back(u' ');
+        if (spaces > 0)
+            Out.push_back(u' ');
     }
+}
+
+// Out gets S as an attribute value; style text rarely holds anything to
+// escape, and then goes as it is.
+void AppendEscapedAttribute(String& Out, const String& S)
+{
+    if (AttributeExtraLength(S) == 0)
+        Out += S;
+    else
+        Out += EscapeAttributeValue(S);
 }
 
 } // namespace
@@ -174,10 +183,11 @@ std::vector<String> TRTFParser::Notes() const
 
 void TRTFParser::Parse()
 {
-    // Text-heavy RTF gives about one and a half characters of HTML per byte:
-    // room for two spares the copy of a long body when it outgrows its
-    // buffer (only the pages written to are ever touched).
-    FOut.reserve(std::min<size_t>(2 * FRtf.size() + 1024, size_t(1) << 29));
+    // Every run writes its whole style, eight characters of HTML for a
+    // byte of plain formatted text: room for that spares the copies of a
+    // long body outgrowing its buffer (only the pages written to are ever
+    // touched).
+    FOut.reserve(std::min<size_t>(8 * FRtf.size() + 1024, size_t(1) << 29));
     FOut += u"<div class=\"part docbody\">";
     while (Next())
         Dispatch();
@@ -426,7 +436,9 @@ void TRTFParser::GroupEnd()
         if (!FSection.empty() && !SameDeclarations(FState->Span, top.Span))
             FlushText();
     } else {
-        FListText = u"<span style=\"" + EscapeAttributeValue(FState->Span.AsString()) + u"\">";
+        FListText = u"<span style=\"";
+        AppendDeclarations(FListText, FState->Span);
+        FListText += u"\">";
         AppendPreservingSpaces(FListText, FSection);
         FListText += u"</span>";
         FSection.clear();
@@ -653,29 +665,27 @@ void TRTFParser::FlushText()
     FLastPiece = FParaHTML.size();
     const String valign = span.Values(u"vertical-align");
     if (valign == u"sub" || valign == u"super") {
-        const String tag = valign.substr(0, 3) == u"sup" ? u"sup" : u"sub";
-        TCSSStyleSet other;
-        for (const TCSSStyleSetRec& r : span.Items)
-            if (r.Name != u"vertical-align" && r.Name != u"font-size")
-                other.Items.push_back(r);
-        FParaHTML += u"<" + tag;
-        const String decl = other.AsString();
-        if (!decl.empty())
-            FParaHTML += u" style=\"" + EscapeAttributeValue(decl) + u"\"";
-        FParaHTML += u">";
+        const StringView tag = valign.starts_with(u"sup") ? u"sup" : u"sub";
+        FParaHTML += u'<';
+        FParaHTML += tag;
+        if (!Declarations(span, true).empty()) {
+            FParaHTML += u" style=\"";
+            AppendEscapedAttribute(FParaHTML, FDecl);
+            FParaHTML += u'"';
+        }
+        FParaHTML += u'>';
         AppendPreservingSpaces(FParaHTML, text);
-        FParaHTML += u"</" + tag + u">";
-    } else {
-        const String decl = span.AsString();
-        if (!decl.empty()) {
-            FParaHTML += u"<span style=\"";
-            FParaHTML += EscapeAttributeValue(decl);
-            FParaHTML += u"\">";
-            AppendPreservingSpaces(FParaHTML, text);
-            FParaHTML += u"</span>";
-        } else
-            AppendPreservingSpaces(FParaHTML, text);
-    }
+        FParaHTML += u"</";
+        FParaHTML += tag;
+        FParaHTML += u'>';
+    } else if (!Declarations(span).empty()) {
+        FParaHTML += u"<span style=\"";
+        AppendEscapedAttribute(FParaHTML, FDecl);
+        FParaHTML += u"\">";
+        AppendPreservingSpaces(FParaHTML, text);
+        FParaHTML += u"</span>";
+    } else
+        AppendPreservingSpaces(FParaHTML, text);
     FSection.clear();
 }
 
@@ -724,6 +734,33 @@ plat::String TRTFParser::HTML() const
     return r;
 }
 
+plat::String TRTFParser::TakeHTML()
+{
+    // The body's buffer has grown by doubling and mostly has room for the
+    // head: moved along in place, no second body is written.
+    FOut.insert(0, u"<style>\r\n" + Style() + u"\r\n</style>");
+    return std::move(FOut);
+}
+
+const plat::String& TRTFParser::Declarations(const TCSSStyleSet& S, bool SubSup)
+{
+    FDecl.clear();
+    for (const TCSSStyleSetRec& r : S.Items) {
+        if (IsBlankStr(r.Value) || (SubSup && (r.Name == u"vertical-align" || r.Name == u"font-size")))
+            continue;
+        FDecl += r.Name;
+        FDecl += u':';
+        FDecl += r.Value;
+        FDecl += u';';
+    }
+    return FDecl;
+}
+
+void TRTFParser::AppendDeclarations(plat::String& Out, const TCSSStyleSet& S)
+{
+    AppendEscapedAttribute(Out, Declarations(S));
+}
+
 plat::String TRTFParser::Style() const
 {
     String s = u"@page {margin: " + plat::IntToStr(FBodyMargins[0]) + u"px " + plat::IntToStr(FBodyMargins[1])
@@ -748,7 +785,7 @@ plat::String RTFToHTML(std::string_view Rtf, const TRTFPrepareImageEvent& Prepar
     p.OnPrepareImage = PrepareImage;
     p.ImageConverter = converter.get();
     p.Parse();
-    return p.HTML();
+    return p.TakeHTML();
 }
 
 plat::String RTFToHTML(plat::StringView Rtf, const TRTFPrepareImageEvent& PrepareImage)
@@ -780,7 +817,7 @@ plat::String RTFFileToHTML(
     p.OnPrepareImage = PrepareImage;
     p.ImageConverter = AImageConverter ? AImageConverter : registered.get();
     p.Parse();
-    return p.HTML();
+    return p.TakeHTML();
 }
 
 } // namespace qz

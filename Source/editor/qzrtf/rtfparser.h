@@ -159,6 +159,9 @@ public:
     const plat::String& Body() const { return FOut; }
     // "<style>" CR LF style CR LF "</style>" and the body.
     plat::String HTML() const;
+    // The same text, the body moved out rather than copied (a pasted
+    // megabyte of RTF writes several of HTML).
+    plat::String TakeHTML();
 
     // What the conversion could not keep as it stood (code pages read as
     // others, pictures left out), one text each.
@@ -247,6 +250,11 @@ private:
     size_t EmitTable(size_t Index);
     void FoldIndent(TCSSStyleSet& Para);
     void WriteP(const char16_t* Tag, const TRTFPara& P, plat::StringView Content, bool Close);
+    // S as declaration text in FDecl (what a sub or sup element says by
+    // its tag left out when SubSup is set), returned.
+    const plat::String& Declarations(const TCSSStyleSet& S, bool SubSup = false);
+    // Out gets S's declarations escaped as an attribute value.
+    void AppendDeclarations(plat::String& Out, const TCSSStyleSet& S);
     std::unique_ptr<TRTFState> NewState();
     void Recycle(std::unique_ptr<TRTFState> S);
 
@@ -291,6 +299,9 @@ private:
     TCSSStyleSet FShapeProps;
     TRTFPara* FRowPara = nullptr;
     plat::String FOut;
+    // Reused for every style attribute the reader writes: one per run of
+    // text, so no allocation of its own.
+    plat::String FDecl;
     std::unique_ptr<TRTFState> FState;
     std::vector<plat::String> FNotes;
     TRTFHTMLFilter FHTMLFilter;

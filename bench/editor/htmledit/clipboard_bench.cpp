@@ -58,9 +58,9 @@ void BM_CopyWholePage(benchmark::State& State)
 }
 BENCHMARK(BM_CopyWholePage)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void Paste(benchmark::State& State, const char* Mime, const std::string& Data)
+void Paste(benchmark::State& State, const char* Mime, const std::string& Data, size_t PageMB)
 {
-    qzbench::TEditorHost e(plat::UTF8ToString(benchdoc::MakeDocument(size_t(State.range(0)) << 20)));
+    qzbench::TEditorHost e(plat::UTF8ToString(benchdoc::MakeDocument(PageMB << 20)));
     e.Host.Clipboard().SetFormats({ { Mime, Bytes(Data) } });
     for (auto _ : State) {
         State.PauseTiming();
@@ -76,15 +76,23 @@ void Paste(benchmark::State& State, const char* Mime, const std::string& Data)
 
 void BM_PasteHtml1MB(benchmark::State& State)
 {
-    Paste(State, clipformat::HTML, HtmlOfSize(1 << 20));
+    Paste(State, clipformat::HTML, HtmlOfSize(1 << 20), size_t(State.range(0)));
 }
 BENCHMARK(BM_PasteHtml1MB)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_PasteRtf1MB(benchmark::State& State)
 {
-    Paste(State, clipformat::RTF, RtfOfSize(1 << 20));
+    Paste(State, clipformat::RTF, RtfOfSize(1 << 20), size_t(State.range(0)));
 }
 BENCHMARK(BM_PasteRtf1MB)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// RTF of 1, 2 and 4 MB into the 1 MB page: the paste should grow with the
+// text pasted, not faster.
+void BM_PasteRtfOfSize(benchmark::State& State)
+{
+    Paste(State, clipformat::RTF, RtfOfSize(size_t(State.range(0)) << 20), 1);
+}
+BENCHMARK(BM_PasteRtfOfSize)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The parts of a paste before the insertion: preparing the clipboard HTML
 // and converting RTF, each of 1 MB.
@@ -104,6 +112,15 @@ void BM_RtfToHtml1MB(benchmark::State& State)
         benchmark::DoNotOptimize(RTFToHTML(std::string_view(rtf)));
 }
 BENCHMARK(BM_RtfToHtml1MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The conversion alone at 1, 2 and 4 MB of RTF.
+void BM_RtfToHtmlOfSize(benchmark::State& State)
+{
+    const std::string rtf = RtfOfSize(size_t(State.range(0)) << 20);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(RTFToHTML(std::string_view(rtf)));
+}
+BENCHMARK(BM_RtfToHtmlOfSize)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
