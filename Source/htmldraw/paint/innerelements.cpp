@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
@@ -357,8 +356,15 @@ void TFlowPainter::DrawFlowBlocks(int32_t Z)
     // The first line from From on that Pred leaves out, as the reaches are
     // ordered.
     const auto partition = [n = size_t(x.Lines)](size_t From, const auto& Pred) {
-        const auto lines = std::views::iota(From, n);
-        return From + size_t(std::ranges::partition_point(lines, Pred) - lines.begin());
+        size_t lo = From, hi = n;
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (Pred(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
     };
     first = partition(0, above);
     last = partition(first, [&](size_t i) { return !below(i); });
