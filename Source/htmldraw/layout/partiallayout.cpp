@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <source_location>
 #include <typeinfo>
 #include <unordered_set>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/layout/partialrefusals.h"
 #include "htmlpars/tree/treeedits.h"
 
 namespace qz {
@@ -39,6 +41,18 @@ using namespace layout;
 using enum TQzTextRunFlag;
 
 namespace {
+
+// The checks that refused the attempt under way (PartialLayoutRefusals).
+thread_local std::vector<std::source_location> tRefusals;
+
+bool Refused(std::source_location Where = std::source_location::current())
+{
+    // The first few tell the cause; the rest repeat it on the way out.
+    constexpr size_t kKept = 8;
+    if (tRefusals.size() < kKept)
+        tRefusals.push_back(Where);
+    return false;
+}
 
 // Static, or relative without an offset: the box stands where its line
 // puts it.
@@ -339,12 +353,12 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = st
                     ++found;
                 }
             if (found != 1)
-                return false;
+                return Refused();
             oldFinal = oldH - given;
             newFinal = newH - given;
         }
         if ((i != At || !moved) && (oldFinal != l.Height || oldY != l.Y))
-            return false;
+            return Refused();
         l.Y = newY;
         l.Height = newFinal;
         oldReach = std::max(oldReach, oldY + oldH + l.BottomMargin);
@@ -358,13 +372,13 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = st
         TQzLineInfo& n = lines[size_t(i) + 1];
         TElement* e = n.IsBlock && n.FirstBox ? n.FirstBox->E : nullptr;
         if (n.IsBlock && !e)
-            return false;
+            return Refused();
         // A block line starts up by its collapsed margin; a line of
         // inline content down by the room above it.
         oldY = e ? oldNext - n.Lift : oldNext + n.TopMargin;
         newY = e ? newNext - n.Lift : newNext + n.TopMargin;
         if (oldY != n.Y)
-            return false;
+            return Refused();
         if (i + 1 < last && LineMovesExactly(F, i + 1, newY - oldY)) {
             // Where every sum is exact, moving by the difference gives the
             // places anew, at a fraction of the cost.
@@ -374,19 +388,19 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = st
             const TPlaced was = TPlaced::Of(*e);
             oldH = PlaceAt(F, i + 1, *e, oldY);
             if (!(TPlaced::Of(*e) == was))
-                return false;
+                return Refused();
             newH = newY == oldY ? oldH : PlaceAt(F, i + 1, *e, newY);
         } else {
             // Anything else only where it moves exactly, and not as a last
             // line that gave a margin up.
             if ((i + 1 == last && gives && endBox->MarginBottom != 0) || !LineMovesExactly(F, i + 1, newY - oldY))
-                return false;
+                return Refused();
             F.ShiftLine(i + 1, 0, newY - oldY);
             oldH = newH = n.Height;
         }
     }
     if (oldReach - given != F.Bottom)
-        return false;
+        return Refused();
     F.Bottom = newReach - given;
     // A flow whose lines were taken back from an earlier layout may end
     // with its running place elsewhere than at its last line; nothing
@@ -482,11 +496,11 @@ bool OutOfFlowBoxesStay(
         if (marked)
             for (TElement* x = e->Parent(); x; x = x->Parent())
                 if (on(Edited, x))
-                    return false;
+                    return Refused();
         if (s.Float() != fNone) {
             TElement* x = ElementCast(e->FContainer);
             if (!x || on(Path, x))
-                return false;
+                return Refused();
             // A float that hangs out of its box shapes the lines of the
             // formatting context it is passed to: where that one holds an
             // edit too, only above the edits (a menu's buttons at the top
@@ -501,29 +515,29 @@ bool OutOfFlowBoxesStay(
                 TElement* context = x;
                 while (context->FContainer != context && !context->StartsFormattingContext())
                     if (!(context = ElementCast(context->FContainer)))
-                        return false;
+                        return Refused();
                 const auto below = [&] {
                     if (e->RealTop() + e->FOuterRect.Top < EditsBottom)
-                        return false;
+                        return Refused();
                     if (holders.empty())
                         for (TElement* p : Edited)
                             holders.push_back(HoldersOf(*p));
                     for (const std::vector<TElement*>& chain : holders)
                         if (!FollowsInFlow(*x, chain))
-                            return false;
+                            return Refused();
                     return true;
                 };
                 if ((context == context->FContainer || on(Path, context))
                     && e->RealTop() + e->FOuterRect.Bottom > EditsTop && !below())
-                    return false;
+                    return Refused();
             }
         } else if (s.Position() == epFixed) {
             if (!(s.Present(cspTop) && !s.Top().GetAuto()) && !(s.Present(cspBottom) && !s.Bottom().GetAuto()))
-                return false;
+                return Refused();
         } else {
             TElement* holder = s.Position() == epAbsolute ? AbsoluteContainingBox(e) : nullptr;
             if (!holder || on(Path, holder))
-                return false;
+                return Refused();
         }
     }
     return true;
@@ -580,14 +594,14 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
 {
     TElement& owner = *F.Owner;
     if (!PlacedByItsContent(E) || !SizedByItsFlow(E) || E.FContainer != &owner || E.LineBlocks[0] != &B)
-        return false;
+        return Refused();
     E.BeforeCalcLayout();
     // Auto side margins or a table align their line otherwise.
     TElementStyle* s = E.Style();
     if (E.MarginTop < 0 || E.MarginBottom < 0 || E.Tag() == u"table"
         || ((s->Present(cspMarginLeft) || s->Present(cspMargin))
             && (s->MarginLeft().GetAuto() || s->MarginRight().GetAuto())))
-        return false;
+        return Refused();
     TQzLineInfo& line = F.Lines[size_t(Line)];
     const float keptY = line.Y, keptLift = line.Lift;
     line = Template;
@@ -621,8 +635,17 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
     // As wide as the block that was there, its content as far to each side
     // (so the flow's content reaches as far as it did).
     const plat::TRectF& content = E.SelfFlow->ContentRect;
-    return RunBlock(E) && content.Bottom == E.CalcHeight() && content.Left == Content.Left
-        && content.Right == Content.Right && B.XSize() == Width && NoFloatBeside(owner, line.Y, line.Y + E.CalcHeight());
+    if (!RunBlock(E))
+        return Refused();
+    if (content.Bottom != E.CalcHeight())
+        return Refused();
+    if (content.Left != Content.Left || content.Right != Content.Right)
+        return Refused();
+    if (B.XSize() != Width)
+        return Refused();
+    if (!NoFloatBeside(owner, line.Y, line.Y + E.CalcHeight()))
+        return Refused();
+    return true;
 }
 
 // The lines of Box's run of children from First on (Old: its children from
@@ -641,7 +664,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     TFlow& F = *Box.SelfFlow;
     if (Old.empty() || Old[0] != &First || First.Parent() != &Box || !Box.GetAttribute(u"align").empty()
         || Box.Tag() == u"center" || Box.Style()->Display() != dsBlock)
-        return false;
+        return Refused();
     std::vector<TElement*> now;
     for (int i = 0; i < Box.Count(); ++i)
         if (TElement* e = ElementCast(Box.GetNode(i)); e && (e == &First || !now.empty()))
@@ -661,18 +684,18 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             continue;
         if (!e->IsText()) {
             if (BlockLineOf(*e, F) < 0)
-                return false;
+                return Refused();
             after = after ? after : e;
             continue;
         }
         if (!LeftOutOfTheChain(*e))
-            return false;
+            return Refused();
     }
     if (!after || now.empty() || now[0] != &First)
-        return false;
+        return Refused();
     const int a = BlockLineOf(First, F), s = BlockLineOf(*after, F);
     if (a < 0 || s <= a)
-        return false;
+        return Refused();
     // Nothing came before First: the box before it is the one on the line
     // above (a new one has no line), with blank texts of the last layout
     // between.
@@ -682,18 +705,18 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             continue;
         if (!n || (e && !e->IsText())) {
             if (e ? BlockLineOf(*e, F) != a - 1 : a != 0)
-                return false;
+                return Refused();
             break;
         }
         if (!e)
             continue;
         if (!LeftOutOfTheChain(*e))
-            return false;
+            return Refused();
     }
     for (int i = a; i < s; ++i) {
         const TQzLineInfo& l = F.Lines[size_t(i)];
         if (!l.IsBlock || l.TopMargin != 0 || l.BottomMargin != 0)
-            return false;
+            return Refused();
     }
     // The run now: blocks, and blank texts the last box pass left out of
     // the chain.
@@ -705,7 +728,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             continue;
         }
         if (!LeftOutOfTheChain(*e))
-            return false;
+            return Refused();
     }
     // The bottom margin the run's last block met the box below with.
     float endMargin = std::nanf("");
@@ -715,7 +738,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             break;
         }
     if (oldEnd > EndMargins.size() || std::isnan(endMargin))
-        return false;
+        return Refused();
     // The first block's line as placement made it, from its box as it was.
     TQzLineBlock& firstBlock = *First.LineBlocks[0];
     const TQzLineInfo kept = F.Lines[size_t(a)];
@@ -724,13 +747,13 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
         if (kept.Height != (br.Bottom - br.Top) + First.MarginTop + std::max(0.0f, First.MarginBottom)
             || kept.Width != PixelsToInt(std::ceil(firstBlock.LogicalWidth)) || kept.Align != thLeft
             || kept.LeftOffset != 0 || firstBlock.Top != kept.Y)
-            return false;
+            return Refused();
     }
     // The flow's width stays where the widest line is one outside the run
     // and none of the run is wider.
     int32_t others = 0;
     if (!MeasureOtherLines(F, a, others, s) || others != F.ContentWidth)
-        return false;
+        return Refused();
     TQzLineBlock* const end = F.Lines[size_t(s)].FirstBox;
     const float oldLastY = F.Lines[size_t(s) - 1].Y, oldLastHeight = F.Lines[size_t(s) - 1].Height;
     const float marginTop = First.MarginTop, left = firstBlock.Left, width = firstBlock.XSize();
@@ -748,7 +771,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     // of boxes taken away left it with them).
     for (TQzLineBlock* b = firstBlock.NextBlock(); b != end;) {
         if (!b)
-            return false;
+            return Refused();
         TQzLineBlock* next = b->NextBlock();
         F.Unlink(b);
         b = next;
@@ -767,24 +790,26 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
         const int at = a + int(k);
         e.CalcBoxes(nullptr);
         if (e.LineBlocks.Count() != 1)
-            return false;
+            return Refused();
         TQzLineBlock& b = *e.LineBlocks[0];
         if (k > 0) {
             // A block of a box new to the flow joins the chain after the one
             // before.
             if (b.NextBlock() || b.PreviousBlock() || &b == F.FirstBlock)
-                return false;
+                return Refused();
             TQzLineBlock* next = prev->NextBlock();
             prev->SetNextBlock(&b);
             b.SetNextBlock(next);
         } else if (&b != &firstBlock)
-            return false;
+            return Refused();
         b.Left = left;
         b.Flags = flags;
-        if (!PlaceRunBlock(F, at, e, b, kept, firstContent, width, k == 0) || (k == 0 && e.MarginTop != marginTop))
-            return false;
+        if (!PlaceRunBlock(F, at, e, b, kept, firstContent, width, k == 0))
+            return Refused();
+        if (k == 0 && e.MarginTop != marginTop)
+            return Refused();
         if (std::max(WidthInFlow(e, 0), WidthInFlow(e, e.ContentWidth)) > F.ContentWidth)
-            return false;
+            return Refused();
         prev = &b;
     }
     // The line after the run keeps the margin its box collapsed with the
@@ -793,7 +818,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     const int next = s + delta;
     const TQzLineInfo& last = F.Lines[size_t(next) - 1];
     if (run.back()->MarginBottom != endMargin)
-        return false;
+        return Refused();
     F.Line = line >= s ? line + delta : line;
     F.CurY = curY;
     const bool placed = PlaceLinesBelow(F, next - 1, oldLastHeight, last.Height, oldLastY);
@@ -846,6 +871,17 @@ bool RenumberRun(TElement& First, const std::vector<TElement*>& Old)
 
 } // namespace
 
+const std::vector<std::source_location>& PartialLayoutRefusals()
+{
+    return tRefusals;
+}
+
+void NotePartialLayoutRefused(std::source_location Where)
+{
+    tRefusals.clear();
+    Refused(Where);
+}
+
 bool TQzDocument::CanLayOutBlocks()
 {
     if (!SelfFlow || ColumnCount() > 1 || Flags.Contains(efVertical) || (FSizeFlags & sfHeightKnown))
@@ -860,12 +896,13 @@ bool TQzDocument::CanLayOutBlocks()
 
 bool TQzDocument::LayOutEditedBlocks()
 {
+    tRefusals.clear();
     if (FEditedTexts.empty() || !CanLayOutBlocks())
-        return false;
+        return Refused();
     std::vector<TElement*> blocks;
     for (TElement* t : FEditedTexts) {
         if (!t || !t->IsText() || t->Document != this || t->Flags.Contains(efDestroying))
-            return false;
+            return Refused();
         // The boxes that hold an edit no longer have the lines a layout at
         // another width could keep.
         for (TElement* a = ElementCast(t->FContainer); a && a != this; a = ElementCast(a->FContainer)) {
@@ -876,14 +913,14 @@ bool TQzDocument::LayOutEditedBlocks()
         }
         TElement* p = LinesOwner(*t);
         if (!p || p == this)
-            return false;
+            return Refused();
         if (std::find(blocks.begin(), blocks.end(), p) == blocks.end())
             blocks.push_back(p);
     }
     std::vector<plat::TRectF> content;
     for (TElement* p : blocks) {
         if (!p->SelfFlow || !HoldsOnlyInlineLines(*p))
-            return false;
+            return Refused();
         content.push_back(p->SelfFlow->ContentRect);
     }
     return LayOutBlocks(blocks, content);
@@ -892,16 +929,23 @@ bool TQzDocument::LayOutEditedBlocks()
 bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First, TElement* Last)
 {
     FSubtreeEdit = {};
+    // A call without a block only drops an edit begun.
+    if (!Block)
+        return false;
+    tRefusals.clear();
     // Only where the last layout is that of the tree as it stands is the
     // block's subtree all there will be to lay out; an old subtree with
     // floats or positioned boxes in it may have shaped more than its block.
-    if (!Block || Block == this || Block->Document != this || Calculating || Paged || !Surface || Surface->Paged()
-        || !FLaidOutFrom || Changed() || NeedRecalc() || FNotedEdits > 0 || DependOnViewport || FLayoutBounded
-        || LayoutBound > 0 || CountersMoved || !Block->SelfFlow || !CanLayOutBlocks()
-        || !HoldsOnlyFlowLines(*Block))
-        return false;
+    if (Block == this || Block->Document != this || Calculating || Paged || !Surface || Surface->Paged())
+        return Refused();
+    if (!FLaidOutFrom || Changed() || NeedRecalc() || FNotedEdits > 0)
+        return Refused();
+    if (DependOnViewport || FLayoutBounded || LayoutBound > 0 || CountersMoved)
+        return Refused();
+    if (!Block->SelfFlow || !CanLayOutBlocks() || !HoldsOnlyFlowLines(*Block))
+        return Refused();
     if (!(*FLaidOutFrom == LayoutInputs(Scene.ViewPort)))
-        return false;
+        return Refused();
     FSubtreeEdit = TSubtreeEdit {};
     FSubtreeEdit.Block = Block;
     FSubtreeEdit.Content = Block->SelfFlow->ContentRect;
@@ -1058,9 +1102,10 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
 
 bool TQzDocument::LayOutSubtree()
 {
+    tRefusals.clear();
     TElement* p = FSubtreeEdit.Block;
     if (!p || p == this || p->Document != this || p->Flags.Contains(efDestroying) || !CanLayOutBlocks())
-        return false;
+        return Refused();
     for (TElement* a = p; a && a != this; a = ElementCast(a->FContainer)) {
         if (a->SelfFlow)
             a->SelfFlow->ForgetLines();
@@ -1082,27 +1127,27 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
     if (!FOutOfFlowBoxes)
         FOutOfFlowBoxes = OutOfFlowBoxes(*this);
     if (!OutOfFlowBoxesStay(*FOutOfFlowBoxes, path, blocks))
-        return false;
+        return Refused();
 
     for (size_t k = 0; k < blocks.size(); ++k) {
         TElement* p = blocks[k];
         // Everything on the way up, before anything moves (the block's own
         // lines as they were are the caller's to check).
         if (!PlacedByItsContent(*p) || !SizedByItsFlow(*p) || p->InnerHeight <= 0)
-            return false;
+            return Refused();
         for (TElement *x = p, *a = ElementCast(p->FContainer); x != this; x = a, a = ElementCast(a->FContainer)) {
             if (!a || a == x || !a->SelfFlow || BlockLineOf(*x, *a->SelfFlow) < 0 || !EndsAtLastLine(*a->SelfFlow))
-                return false;
+                return Refused();
             if (a == this)
                 break;
             const TFlow& f = *a->SelfFlow;
             if (!SizedByItsFlow(*a) || !PlacedByItsContent(*a) || a->ContentHeight != f.Bottom
                 || f.ContentRect.Bottom != a->CalcHeight())
-                return false;
+                return Refused();
         }
         const plat::TRectF& outer = FLaidOutBox.Outer;
         if (FLaidOutBox.ContentHeight != SelfFlow->Bottom || SelfFlow->ContentRect.Bottom != outer.Bottom - outer.Top)
-            return false;
+            return Refused();
 
         TElement& c = *ElementCast(p->FContainer);
         TFlow& flow = *c.SelfFlow;
@@ -1113,13 +1158,13 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         const int32_t oldInFlow = WidthInFlow(*p, p->ContentWidth);
         const plat::TRectF oldContent = ContentBefore[k];
         if (oldContent.Bottom != oldHeight || !NoFloatBeside(c, b.Top, b.Top + oldHeight))
-            return false;
+            return Refused();
         // The block's line as placement made it, from the block's content
         // as it was.
         const TPlaced placed = TPlaced::Of(*p);
         const float oldLine = PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
         if (!(TPlaced::Of(*p) == placed))
-            return false;
+            return Refused();
         // The block stays where its container's lines put it.
         const float left = b.Left, top = b.Top;
         const auto flags = b.Flags;
@@ -1127,7 +1172,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         // alone; the block's box follows its flow's new end.
         const bool run = FSubtreeEdit.Finishing && FSubtreeEdit.First && p == FSubtreeEdit.Block;
         if (run && p->ContentHeight != p->SelfFlow->Bottom)
-            return false;
+            return Refused();
 
         // The block's line block where its container's lines put it, after
         // the box pass made anew when Pass.
@@ -1135,7 +1180,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             if (Pass)
                 p->CalcBoxes(nullptr);
             if (p->LineBlocks.Count() != 1 || p->LineBlocks[0] != &b)
-                return false;
+                return Refused();
             b.Left = left;
             b.Top = top;
             b.Line = line;
@@ -1143,7 +1188,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             return true;
         };
         if (!keepPlace(!run))
-            return false;
+            return Refused();
         int32_t measured = WidthInFlow(*p, p->ContentWidth);
         {
             // Margins of blocks inside that meet the block's look at the
@@ -1187,9 +1232,9 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 // instead of making the page's all anew.
                 if (run) {
                     if (FSubtreeEdit.RunAtLeast > 1 && p == BodyElement)
-                        return false;
+                        return Refused();
                     if (!keepPlace(true))
-                        return false;
+                        return Refused();
                     measured = WidthInFlow(*p, p->ContentWidth);
                 }
                 p->BeforeCalcLayout();
@@ -1212,7 +1257,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             || content.Left != oldContent.Left
             || content.Top != oldContent.Top || content.Right != oldContent.Right
             || content.Bottom != p->CalcHeight() || !NoFloatBeside(c, b.Top, b.Top + p->CalcHeight()))
-            return false;
+            return Refused();
         // A content width is the widest of the flow's lines: where the
         // block's changes, its container's is measured again, and so on up
         // while it changes.
@@ -1225,13 +1270,13 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             else if (was >= before) {
                 int32_t others = 0;
                 if (!MeasureOtherLines(f, BlockLineOf(*x, f), others) || std::max(others, was) != before)
-                    return false;
+                    return Refused();
                 f.ContentWidth = std::max(others, now);
             }
             if (a == this) {
                 // The document's own also holds how far the boxes reach.
                 if (FLaidOutBox.ContentWidth != std::max(BoxExtentsWidth, float(before)))
-                    return false;
+                    return Refused();
                 FLaidOutBox.ContentWidth = std::max(BoxExtentsWidth, float(f.ContentWidth));
                 break;
             }
@@ -1240,7 +1285,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             if (f.ContentWidth == before || a->Style()->OverflowX() == eoHidden)
                 break;
             if (a->ContentWidth != float(before))
-                return false;
+                return Refused();
             was = WidthInFlow(*a, a->ContentWidth);
             a->ContentWidth = float(f.ContentWidth);
             now = WidthInFlow(*a, a->ContentWidth);
@@ -1259,11 +1304,11 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 for (int i = 0; i < at; ++i) {
                     const TQzLineInfo& l = f.Lines[size_t(i)];
                     if (l.Y + l.Height + l.BottomMargin > f.Bottom + dh)
-                        return false;
+                        return Refused();
                     TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
                     if (e && (e->FOuterRect.Bottom > f.Bottom + dh
                                  || (e->SelfFlow && e->FOuterRect.Top + e->SelfFlow->ContentRect.Bottom > f.Bottom + dh)))
-                        return false;
+                        return Refused();
                 }
                 if (a == this)
                     break;
@@ -1274,7 +1319,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
             TFlow& f = *a->SelfFlow;
             if (!PlaceLinesBelow(f, BlockLineOf(*x, f), xOld, xNew))
-                return false;
+                return Refused();
             if (a == this)
                 break;
             TFlow& g = *ElementCast(a->FContainer)->SelfFlow;
@@ -1283,7 +1328,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             const float y = g.Lines[size_t(at)].Y;
             xOld = PlaceAt(g, at, *a, y);
             if (!(TPlaced::Of(*a) == had))
-                return false;
+                return Refused();
             a->ContentHeight = f.Bottom;
             xNew = PlaceAt(g, at, *a, y);
             f.ContentRect.Bottom = a->CalcHeight();
@@ -1300,7 +1345,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         };
         endDocument(FLaidOutBox.ContentHeight);
         if (FOuterRect.Bottom != FLaidOutBox.Outer.Bottom || InnerHeight != FLaidOutBox.InnerHeight)
-            return false;
+            return Refused();
         endDocument(SelfFlow->Bottom);
         FLaidOutBox.Outer = FOuterRect;
         FLaidOutBox.InnerHeight = InnerHeight;
