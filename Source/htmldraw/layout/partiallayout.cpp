@@ -830,27 +830,30 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
 }
 
 // Numbers anew what lies in document order between First, a kept child
-// whose index holds, and the first box after it that stood after it as
-// the edit began (Old: First's siblings from it on then, those taken away
-// since not read): the edit's content, First's subtree and the blocks new
+// whose index holds, and the first box after it that stood after the run
+// as the edit began (Old: First's siblings from it on then, those taken
+// away since not read; the run holds AtLeast of them, whose insides may
+// have changed): the edit's content, the run's subtrees and the blocks new
 // after it, in the room between the two indexes. A box new since has no
 // blocks yet, which tells it from a kept one at an address freed and
 // taken again. False, with nothing changed, where no such box follows
-// within a few siblings or the room does not hold them.
-bool RenumberRun(TElement& First, const std::vector<TElement*>& Old)
+// within a few siblings past the run or the room does not hold them.
+bool RenumberRun(TElement& First, const std::vector<TElement*>& Old, size_t AtLeast)
 {
-    constexpr int kLook = 8;
-    if (Old.size() < 2 || Old[0] != &First)
+    constexpr size_t kLook = 8;
+    const size_t from = std::max<size_t>(AtLeast, 1);
+    if (Old.size() <= from || Old[0] != &First)
         return false;
-    const auto from = Old.begin() + 1, to = Old.begin() + std::min<ptrdiff_t>(ptrdiff_t(Old.size()), kLook + 1);
+    const auto after = Old.begin() + ptrdiff_t(from), to = Old.begin() + ptrdiff_t(std::min(Old.size(), from + kLook));
+    const std::unordered_set<const TElement*> run(Old.begin() + 1, after);
     TElement* kept = nullptr;
-    int looked = 0;
+    size_t looked = 0;
     for (TQzNode* n = First.NextSibling(); n && !kept && looked < kLook; n = n->NextSibling()) {
         TElement* e = ElementCast(n);
-        if (!e || e->IsText() || e->LineBlocks.Count() == 0)
+        if (!e || e->IsText() || e->LineBlocks.Count() == 0 || run.contains(e))
             continue;
         ++looked;
-        if (std::find(from, to, e) != to)
+        if (std::find(after, to, e) != to)
             kept = e;
     }
     if (!kept || kept->Index <= First.Index)
@@ -997,7 +1000,7 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
     // Numbered before the style pass, which may count them: of a run, the
     // run alone (a page's body holds the whole page).
     if (FSubtreeEdit.IndexesHeld
-        && ((first && RenumberRun(*first, FSubtreeEdit.Children)) || RenumberSubtree(*Block)))
+        && ((first && RenumberRun(*first, FSubtreeEdit.Children, FSubtreeEdit.RunAtLeast)) || RenumberSubtree(*Block)))
         IndexesStale = false;
     else
         CheckIndexes();

@@ -317,8 +317,9 @@ namespace qz::test {
 // those children, not the page; undo and redo give the markup back byte
 // for byte, and the page looks as a fresh one with the same markup (the
 // neighbours' place selectors answered anew) after the bold and after its
-// undo. Over articles of a page whose widest lines lie elsewhere, the bold
-// lays out that run of the body's children alone.
+// undo, and the page's order as the indexes tell it holds. Over articles
+// of a page whose widest lines lie elsewhere, the bold lays out that run
+// of the body's children alone.
 TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
 {
     const plat::String page = u"<html><head><style>p + p { margin-top: 30px } p:last-child { color: red }"
@@ -344,6 +345,15 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
         { "articles", u"alpha", 3, u"gamma", 3, true },
         { "a paragraph and an article", u"seven", 2, u"item", 3 },
     };
+    // Indexes that say they hold give the page's order.
+    const auto inOrder = [](TQzDocument& Doc) {
+        if (Doc.IndexesStale)
+            return true;
+        for (TElement *e = &Doc, *n = e->NextElement(); n; e = n, n = n->NextElement())
+            if (!(e->Index < n->Index))
+                return false;
+        return true;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TEditorFixture f(500, 400);
@@ -358,6 +368,7 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
             EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
         }
         EXPECT_TRUE(f.Doc().LaidOutAsItStands());
+        EXPECT_TRUE(inOrder(f.Doc()));
         const plat::String after = f.Html();
         ASSERT_NE(after, before);
         f.Win().Update();
@@ -370,6 +381,7 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
         EXPECT_EQ(code.find(u"title"), plat::String::npos) << U8(code);
         EXPECT_EQ(code.find(u"last"), plat::String::npos) << U8(code);
         f.Ed->Undo();
+        EXPECT_TRUE(inOrder(f.Doc()));
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
         TEditorFixture fresh(500, 400);
