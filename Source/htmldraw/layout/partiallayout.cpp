@@ -584,13 +584,49 @@ bool RunBlock(TElement& E)
             && !E.CollapsesThrough() && HoldsOnlyFlowLines(E));
 }
 
+// How far E, a block of Owner's flow placed at B, takes the flow's content
+// to each side as Owner's layout ends it in Owner's box: its line, and its
+// box with its own content as its positioning extends the flow's
+// (ExtendContentBounds). Taken together over the flow's blocks, these give
+// that content's sides.
+void SidesInFlow(TElement& Owner, TElement& E, const TQzLineBlock& B, float& Left, float& Right)
+{
+    const plat::TRectF border = E.BorderRect(), &content = E.SelfFlow->ContentRect;
+    const float l = std::min({ B.Left, border.Left, content.Left });
+    float r = std::max(B.Left + B.XSize(), border.Right);
+    if (E.Style()->OverflowX() == eoVisible)
+        r = std::max(r, content.Right);
+    Left = Owner.LeftDelta() + std::min(0.0f, std::trunc(l));
+    Right = std::max(Owner.CalcWidth(), std::ceil(r) + Owner.RightDelta());
+}
+
+// Some block of F's lines outside [From, To) takes its content as far as
+// Content's Left (ToLeft) or Right (else). False also where a line there is
+// one of inline content, whose reach is not measured here.
+bool OthersReach(TFlow& F, int From, int To, const plat::TRectF& Content, bool ToLeft)
+{
+    for (int i = 0; i < F.LineCount(); ++i) {
+        if (i >= From && i < To)
+            continue;
+        const TQzLineInfo& l = F.Lines[size_t(i)];
+        TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+        if (!e || !e->SelfFlow || !e->Style())
+            return false;
+        float left = 0, right = 0;
+        SidesInFlow(*F.Owner, *e, *l.FirstBox, left, right);
+        if (ToLeft ? left == Content.Left : right == Content.Right)
+            return true;
+    }
+    return false;
+}
+
 // A block's line and the width it gives its flow, as line placement makes
 // them, with its box laid out at the line's place: a plain block of inline
 // content, alone on its line, no float beside it, its margins not negative
 // (so collapsed with the one above as CollapseTopMargin says). The flows
 // above stand at the line of the box that holds Flow's owner.
-bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLineInfo& Template,
-    const plat::TRectF& Content, float Width, bool KeepPlace)
+bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLineInfo& Template, float Width,
+    bool KeepPlace)
 {
     TElement& owner = *F.Owner;
     if (!PlacedByItsContent(E) || !SizedByItsFlow(E) || E.FContainer != &owner || E.LineBlocks[0] != &B)
@@ -632,14 +668,12 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
     B.SetYSize(E.CalcHeight());
     line.Width = PixelsToInt(std::ceil(B.LogicalWidth));
     E.PositionBox(&F);
-    // As wide as the block that was there, its content as far to each side
-    // (so the flow's content reaches as far as it did).
+    // As wide as the block that was there (its sideways reach is the
+    // caller's).
     const plat::TRectF& content = E.SelfFlow->ContentRect;
     if (!RunBlock(E))
         return Refused();
     if (content.Bottom != E.CalcHeight())
-        return Refused();
-    if (content.Left != Content.Left || content.Right != Content.Right)
         return Refused();
     if (B.XSize() != Width)
         return Refused();
@@ -650,16 +684,15 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
 
 // The lines of Box's run of children from First on (Old: its children from
 // First on as the edit began; those taken away since may be gone and are
-// not read; FirstContent: First's content rectangle then) are laid out
-// again where the run stands, each a block line of its own, and the lines
-// below are placed again as PlaceLinesBelow places them. Box's flow is one
-// of block lines around the run, each of a plain block of inline content or
-// a box of blocks in flow (RunBlock); the run's end is where the children
-// that follow it are those that followed it before, and not before AtLeast
-// of Old. False where any of it is other, or a line formed anew at an old
+// not read) are laid out again where the run stands, each a block line of
+// its own, and the lines below are placed again as PlaceLinesBelow places
+// them. Box's flow is one of block lines around the run, each of a plain
+// block of inline content or a box of blocks in flow (RunBlock); the run's
+// end is where the children that follow it are those that followed it
+// before, and not before AtLeast of Old. False where any of it is other, or a line formed anew at an old
 // place is not the one that stands there: the box is then laid out whole.
 bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins,
-    size_t AtLeast, const plat::TRectF& FirstContent)
+    size_t AtLeast)
 {
     TFlow& F = *Box.SelfFlow;
     if (Old.empty() || Old[0] != &First || First.Parent() != &Box || !Box.GetAttribute(u"align").empty()
@@ -749,19 +782,24 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             || kept.LeftOffset != 0 || firstBlock.Top != kept.Y)
             return Refused();
     }
-    // The flow's width stays where the widest line is one outside the run
-    // and none of the run is wider.
+    // The flow's width is that of its widest line: of those outside the run
+    // as they stand, or of the run's as laid out anew. The box's own content
+    // width follows it where it was the flow's (nothing else in the box
+    // reaches further) and is not clipped.
     int32_t others = 0;
-    if (!MeasureOtherLines(F, a, others, s) || others != F.ContentWidth)
+    if (!MeasureOtherLines(F, a, others, s) || others > F.ContentWidth)
         return Refused();
+    const int32_t oldWidth = F.ContentWidth;
+    int32_t runWidth = 0;
     TQzLineBlock* const end = F.Lines[size_t(s)].FirstBox;
     const float oldLastY = F.Lines[size_t(s) - 1].Y, oldLastHeight = F.Lines[size_t(s) - 1].Height;
     const float marginTop = First.MarginTop, left = firstBlock.Left, width = firstBlock.XSize();
-    const plat::TRectF& firstContent = FirstContent;
     // Line placement grows the flow's content rectangle in the coordinates
     // its owner's layout moves it from at the end: the run's blocks, as
-    // wide as the first and its content, leave it as it stands.
+    // wide as the first and their content within it, leave it as it
+    // stands, where what reached its sides still does.
     const plat::TRectF flowContent = F.ContentRect;
+    bool reachLeft = flowContent.Left == Box.LeftDelta(), reachRight = flowContent.Right == Box.CalcWidth();
     const auto flags = firstBlock.Flags;
     const int line = F.Line;
     const float curY = F.CurY;
@@ -804,18 +842,32 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             return Refused();
         b.Left = left;
         b.Flags = flags;
-        if (!PlaceRunBlock(F, at, e, b, kept, firstContent, width, k == 0))
+        if (!PlaceRunBlock(F, at, e, b, kept, width, k == 0))
             return Refused();
         if (k == 0 && e.MarginTop != marginTop)
             return Refused();
-        if (std::max(WidthInFlow(e, 0), WidthInFlow(e, e.ContentWidth)) > F.ContentWidth)
+        float sideLeft = 0, sideRight = 0;
+        SidesInFlow(Box, e, b, sideLeft, sideRight);
+        if (sideLeft < flowContent.Left || sideRight > flowContent.Right)
             return Refused();
+        reachLeft = reachLeft || sideLeft == flowContent.Left;
+        reachRight = reachRight || sideRight == flowContent.Right;
+        runWidth = std::max({ runWidth, WidthInFlow(e, 0), WidthInFlow(e, e.ContentWidth) });
         prev = &b;
+    }
+    if (const int32_t width = std::max(others, runWidth); width != oldWidth) {
+        if (Box.ContentWidth != float(oldWidth) || Box.Style()->OverflowX() == eoHidden)
+            return Refused();
+        F.ContentWidth = width;
+        Box.ContentWidth = float(width);
     }
     // The line after the run keeps the margin its box collapsed with the
     // one above: the run's last block meets it with the margin the last
     // one did.
     const int next = s + delta;
+    if ((!reachLeft && !OthersReach(F, a, next, flowContent, true))
+        || (!reachRight && !OthersReach(F, a, next, flowContent, false)))
+        return Refused();
     const TQzLineInfo& last = F.Lines[size_t(next) - 1];
     if (run.back()->MarginBottom != endMargin)
         return Refused();
@@ -955,8 +1007,6 @@ bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First, TElement* L
     FSubtreeEdit.IndexesHeld = !IndexesStale;
     if (First && First->Parent() == Block) {
         FSubtreeEdit.First = First;
-        if (First->SelfFlow)
-            FSubtreeEdit.FirstContent = First->SelfFlow->ContentRect;
         for (int i = 0; i < Block->Count(); ++i)
             if (TElement* e = ElementCast(Block->GetNode(i)); e && (e == First || !FSubtreeEdit.Children.empty()))
                 FSubtreeEdit.Children.push_back(e);
@@ -1192,7 +1242,10 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         };
         if (!keepPlace(!run))
             return Refused();
-        int32_t measured = WidthInFlow(*p, p->ContentWidth);
+        // What line placement measures of the block before its layout (a
+        // run keeps the box pass, and with it the content width of the
+        // last layout, which its own sets anew).
+        int32_t measured = WidthInFlow(*p, run ? 0 : p->ContentWidth);
         {
             // Margins of blocks inside that meet the block's look at the
             // lines above it in the flows on the way up: each flow stands
@@ -1222,7 +1275,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                     break;
             }
             if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins,
-                           FSubtreeEdit.RunAtLeast, FSubtreeEdit.FirstContent)) {
+                           FSubtreeEdit.RunAtLeast)) {
                 p->ContentHeight = p->SelfFlow->Bottom;
                 PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
             } else {
