@@ -134,19 +134,23 @@ bool TQzBlockPlaces::KeepSelection(THtmlEditor& Editor)
     return true;
 }
 
-bool TQzBlockPlaces::SaveSelection(THtmlEditor& Editor, TElement* Box)
+bool TQzBlockPlaces::SaveSelection(THtmlEditor& Editor, TElement* First, TElement* Last)
 {
-    FBox = FLast = Box;
+    FBox = First;
+    FLast = Last ? Last : First;
     if (!KeepSelection(Editor))
         return false;
-    FHeld.Bind(Editor.Handles, Box);
+    FHeld.Bind(Editor.Handles, FBox);
+    FLastHeld.Bind(Editor.Handles, FLast);
     return true;
 }
 
 bool TQzBlockPlaces::RestoreSelection(THtmlEditor& Editor)
 {
-    FBox = FLast = FHeld.Get();
-    return FBox && IsInside(Editor.Document(), FBox) && PutSelection(Editor);
+    FBox = FHeld.Get();
+    FLast = FLastHeld.Get();
+    return FBox && FLast && IsInside(Editor.Document(), FBox) && IsInside(Editor.Document(), FLast)
+        && PutSelection(Editor);
 }
 
 bool TQzBlockPlaces::PutSelection(THtmlEditor& Editor)

@@ -27,17 +27,18 @@ public:
     // and the selection's RestoreSelection would do.
     void Restore(THtmlEditor& Editor);
 
-    // The selection alone, kept around a change that may leave the box
-    // (it is held by a handle): False when the selection is not inside
-    // it, or in cell mode; then nothing is kept.
-    bool SaveSelection(THtmlEditor& Editor, TElement* Box);
-    // False when nothing was kept or the box is gone.
+    // The selection alone, kept around a change that may leave the blocks
+    // First to Last (as Save takes them; they are held by handles): False
+    // when the selection is not inside them, or in cell mode; then nothing
+    // is kept.
+    bool SaveSelection(THtmlEditor& Editor, TElement* First, TElement* Last = nullptr);
+    // False when nothing was kept or a block is gone.
     bool RestoreSelection(THtmlEditor& Editor);
 
 private:
     TElement* FBox = nullptr;
     TElement* FLast = nullptr;
-    TQzElementHandle FHeld;
+    TQzElementHandle FHeld, FLastHeld;
     // The caret outside the blocks is kept page-wide (Absolute).
     bool FCaret = false, FCaretAbsolute = false;
     int32_t FCaretOffset = 0;

@@ -230,16 +230,20 @@ bool TQzEditorTextStyle::StartUpdate(bool SelectWord)
     else if (SelectWord && !RecordSpan(sel))
         ed.DocChanged(BlockAround(sel.TopElement()), eopOther);
     // A word the call selected is let go again: nothing to keep. A
-    // selection in one block is kept from the block's start, so that
-    // finding it again after a hovered colour does not walk the page.
+    // selection in some blocks is kept from the first block's start, so
+    // that finding it again after a hovered colour, or a bold over many
+    // paragraphs far down a long page, does not walk the page before it.
     if (selempty)
         return true;
     fPlaces.reset();
+    const auto inPage = [&](TElement* Block) {
+        return Block && Block != ed.Document() && Block != ed.Document()->Body();
+    };
     TElement* block = ed.Current()->IsLineElement() ? BlockAround(sel.RealStartElement()) : nullptr;
-    if (block && block != ed.Document() && block != ed.Document()->Body()
-        && block == BlockAround(sel.RealEndElement())) {
+    TElement* last = inPage(block) ? BlockAround(sel.RealEndElement()) : nullptr;
+    if (inPage(last)) {
         fPlaces = std::make_shared<editdetail::TQzBlockPlaces>();
-        if (!fPlaces->SaveSelection(ed, block))
+        if (!fPlaces->SaveSelection(ed, block, last))
             fPlaces.reset();
     }
     if (!fPlaces)

@@ -1222,9 +1222,6 @@ private:
         // How many of Children the run holds at least (to Last).
         size_t RunAtLeast = 1;
         std::vector<float> EndMargins;
-        // The content rectangle of First's flow then: an edit may empty
-        // the flow (new content parsed into the kept block).
-        plat::TRectF FirstContent {};
     } FSubtreeEdit;
     // The texts edited since the last layout (nil entries stand for more
     // than the list holds), and the tree edits they account for.

@@ -14,6 +14,7 @@
 #include "htmldraw/events/scriptadapter.h"
 #include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/layout/partialrefusals.h"
 #include "htmldraw/paint/paintvisits.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmlpars/tree/treeedits.h"
@@ -328,6 +329,8 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         partial = edited == now && !DependOnViewport && !FLayoutBounded
             && ((FNotedEdits > 0 && now.TreeEdits - FLaidOutFrom->TreeEdits == FNotedEdits) || FSubtreeEdit.Finishing);
     }
+    if (FSubtreeEdit.Finishing && !partial)
+        NotePartialLayoutRefused();
 
     // Images and fonts may come from other threads while the tree is laid
     // out: they count as they stood before it. A layout that fails half way

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <source_location>
 #include <typeinfo>
 #include <unordered_set>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/layout/partialrefusals.h"
 #include "htmlpars/tree/treeedits.h"
 
 namespace qz {
@@ -39,6 +41,18 @@ using namespace layout;
 using enum TQzTextRunFlag;
 
 namespace {
+
+// The checks that refused the attempt under way (PartialLayoutRefusals).
+thread_local std::vector<std::source_location> tRefusals;
+
+bool Refused(std::source_location Where = std::source_location::current())
+{
+    // The first few tell the cause; the rest repeat it on the way out.
+    constexpr size_t kKept = 8;
+    if (tRefusals.size() < kKept)
+        tRefusals.push_back(Where);
+    return false;
+}
 
 // Static, or relative without an offset: the box stands where its line
 // puts it.
@@ -339,12 +353,12 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = st
                     ++found;
                 }
             if (found != 1)
-                return false;
+                return Refused();
             oldFinal = oldH - given;
             newFinal = newH - given;
         }
         if ((i != At || !moved) && (oldFinal != l.Height || oldY != l.Y))
-            return false;
+            return Refused();
         l.Y = newY;
         l.Height = newFinal;
         oldReach = std::max(oldReach, oldY + oldH + l.BottomMargin);
@@ -358,13 +372,13 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = st
         TQzLineInfo& n = lines[size_t(i) + 1];
         TElement* e = n.IsBlock && n.FirstBox ? n.FirstBox->E : nullptr;
         if (n.IsBlock && !e)
-            return false;
+            return Refused();
         // A block line starts up by its collapsed margin; a line of
         // inline content down by the room above it.
         oldY = e ? oldNext - n.Lift : oldNext + n.TopMargin;
         newY = e ? newNext - n.Lift : newNext + n.TopMargin;
         if (oldY != n.Y)
-            return false;
+            return Refused();
         if (i + 1 < last && LineMovesExactly(F, i + 1, newY - oldY)) {
             // Where every sum is exact, moving by the difference gives the
             // places anew, at a fraction of the cost.
@@ -374,19 +388,19 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = st
             const TPlaced was = TPlaced::Of(*e);
             oldH = PlaceAt(F, i + 1, *e, oldY);
             if (!(TPlaced::Of(*e) == was))
-                return false;
+                return Refused();
             newH = newY == oldY ? oldH : PlaceAt(F, i + 1, *e, newY);
         } else {
             // Anything else only where it moves exactly, and not as a last
             // line that gave a margin up.
             if ((i + 1 == last && gives && endBox->MarginBottom != 0) || !LineMovesExactly(F, i + 1, newY - oldY))
-                return false;
+                return Refused();
             F.ShiftLine(i + 1, 0, newY - oldY);
             oldH = newH = n.Height;
         }
     }
     if (oldReach - given != F.Bottom)
-        return false;
+        return Refused();
     F.Bottom = newReach - given;
     // A flow whose lines were taken back from an earlier layout may end
     // with its running place elsewhere than at its last line; nothing
@@ -482,11 +496,11 @@ bool OutOfFlowBoxesStay(
         if (marked)
             for (TElement* x = e->Parent(); x; x = x->Parent())
                 if (on(Edited, x))
-                    return false;
+                    return Refused();
         if (s.Float() != fNone) {
             TElement* x = ElementCast(e->FContainer);
             if (!x || on(Path, x))
-                return false;
+                return Refused();
             // A float that hangs out of its box shapes the lines of the
             // formatting context it is passed to: where that one holds an
             // edit too, only above the edits (a menu's buttons at the top
@@ -501,29 +515,29 @@ bool OutOfFlowBoxesStay(
                 TElement* context = x;
                 while (context->FContainer != context && !context->StartsFormattingContext())
                     if (!(context = ElementCast(context->FContainer)))
-                        return false;
+                        return Refused();
                 const auto below = [&] {
                     if (e->RealTop() + e->FOuterRect.Top < EditsBottom)
-                        return false;
+                        return Refused();
                     if (holders.empty())
                         for (TElement* p : Edited)
                             holders.push_back(HoldersOf(*p));
                     for (const std::vector<TElement*>& chain : holders)
                         if (!FollowsInFlow(*x, chain))
-                            return false;
+                            return Refused();
                     return true;
                 };
                 if ((context == context->FContainer || on(Path, context))
                     && e->RealTop() + e->FOuterRect.Bottom > EditsTop && !below())
-                    return false;
+                    return Refused();
             }
         } else if (s.Position() == epFixed) {
             if (!(s.Present(cspTop) && !s.Top().GetAuto()) && !(s.Present(cspBottom) && !s.Bottom().GetAuto()))
-                return false;
+                return Refused();
         } else {
             TElement* holder = s.Position() == epAbsolute ? AbsoluteContainingBox(e) : nullptr;
             if (!holder || on(Path, holder))
-                return false;
+                return Refused();
         }
     }
     return true;
@@ -570,24 +584,60 @@ bool RunBlock(TElement& E)
             && !E.CollapsesThrough() && HoldsOnlyFlowLines(E));
 }
 
+// How far E, a block of Owner's flow placed at B, takes the flow's content
+// to each side as Owner's layout ends it in Owner's box: its line, and its
+// box with its own content as its positioning extends the flow's
+// (ExtendContentBounds). Taken together over the flow's blocks, these give
+// that content's sides.
+void SidesInFlow(TElement& Owner, TElement& E, const TQzLineBlock& B, float& Left, float& Right)
+{
+    const plat::TRectF border = E.BorderRect(), &content = E.SelfFlow->ContentRect;
+    const float l = std::min({ B.Left, border.Left, content.Left });
+    float r = std::max(B.Left + B.XSize(), border.Right);
+    if (E.Style()->OverflowX() == eoVisible)
+        r = std::max(r, content.Right);
+    Left = Owner.LeftDelta() + std::min(0.0f, std::trunc(l));
+    Right = std::max(Owner.CalcWidth(), std::ceil(r) + Owner.RightDelta());
+}
+
+// Some block of F's lines outside [From, To) takes its content as far as
+// Content's Left (ToLeft) or Right (else). False also where a line there is
+// one of inline content, whose reach is not measured here.
+bool OthersReach(TFlow& F, int From, int To, const plat::TRectF& Content, bool ToLeft)
+{
+    for (int i = 0; i < F.LineCount(); ++i) {
+        if (i >= From && i < To)
+            continue;
+        const TQzLineInfo& l = F.Lines[size_t(i)];
+        TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+        if (!e || !e->SelfFlow || !e->Style())
+            return false;
+        float left = 0, right = 0;
+        SidesInFlow(*F.Owner, *e, *l.FirstBox, left, right);
+        if (ToLeft ? left == Content.Left : right == Content.Right)
+            return true;
+    }
+    return false;
+}
+
 // A block's line and the width it gives its flow, as line placement makes
 // them, with its box laid out at the line's place: a plain block of inline
 // content, alone on its line, no float beside it, its margins not negative
 // (so collapsed with the one above as CollapseTopMargin says). The flows
 // above stand at the line of the box that holds Flow's owner.
-bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLineInfo& Template,
-    const plat::TRectF& Content, float Width, bool KeepPlace)
+bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLineInfo& Template, float Width,
+    bool KeepPlace)
 {
     TElement& owner = *F.Owner;
     if (!PlacedByItsContent(E) || !SizedByItsFlow(E) || E.FContainer != &owner || E.LineBlocks[0] != &B)
-        return false;
+        return Refused();
     E.BeforeCalcLayout();
     // Auto side margins or a table align their line otherwise.
     TElementStyle* s = E.Style();
     if (E.MarginTop < 0 || E.MarginBottom < 0 || E.Tag() == u"table"
         || ((s->Present(cspMarginLeft) || s->Present(cspMargin))
             && (s->MarginLeft().GetAuto() || s->MarginRight().GetAuto())))
-        return false;
+        return Refused();
     TQzLineInfo& line = F.Lines[size_t(Line)];
     const float keptY = line.Y, keptLift = line.Lift;
     line = Template;
@@ -618,30 +668,36 @@ bool PlaceRunBlock(TFlow& F, int Line, TElement& E, TQzLineBlock& B, const TQzLi
     B.SetYSize(E.CalcHeight());
     line.Width = PixelsToInt(std::ceil(B.LogicalWidth));
     E.PositionBox(&F);
-    // As wide as the block that was there, its content as far to each side
-    // (so the flow's content reaches as far as it did).
+    // As wide as the block that was there (its sideways reach is the
+    // caller's).
     const plat::TRectF& content = E.SelfFlow->ContentRect;
-    return RunBlock(E) && content.Bottom == E.CalcHeight() && content.Left == Content.Left
-        && content.Right == Content.Right && B.XSize() == Width && NoFloatBeside(owner, line.Y, line.Y + E.CalcHeight());
+    if (!RunBlock(E))
+        return Refused();
+    if (content.Bottom != E.CalcHeight())
+        return Refused();
+    if (B.XSize() != Width)
+        return Refused();
+    if (!NoFloatBeside(owner, line.Y, line.Y + E.CalcHeight()))
+        return Refused();
+    return true;
 }
 
 // The lines of Box's run of children from First on (Old: its children from
 // First on as the edit began; those taken away since may be gone and are
-// not read; FirstContent: First's content rectangle then) are laid out
-// again where the run stands, each a block line of its own, and the lines
-// below are placed again as PlaceLinesBelow places them. Box's flow is one
-// of block lines around the run, each of a plain block of inline content or
-// a box of blocks in flow (RunBlock); the run's end is where the children
-// that follow it are those that followed it before, and not before AtLeast
-// of Old. False where any of it is other, or a line formed anew at an old
+// not read) are laid out again where the run stands, each a block line of
+// its own, and the lines below are placed again as PlaceLinesBelow places
+// them. Box's flow is one of block lines around the run, each of a plain
+// block of inline content or a box of blocks in flow (RunBlock); the run's
+// end is where the children that follow it are those that followed it
+// before, and not before AtLeast of Old. False where any of it is other, or a line formed anew at an old
 // place is not the one that stands there: the box is then laid out whole.
 bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old, const std::vector<float>& EndMargins,
-    size_t AtLeast, const plat::TRectF& FirstContent)
+    size_t AtLeast)
 {
     TFlow& F = *Box.SelfFlow;
     if (Old.empty() || Old[0] != &First || First.Parent() != &Box || !Box.GetAttribute(u"align").empty()
         || Box.Tag() == u"center" || Box.Style()->Display() != dsBlock)
-        return false;
+        return Refused();
     std::vector<TElement*> now;
     for (int i = 0; i < Box.Count(); ++i)
         if (TElement* e = ElementCast(Box.GetNode(i)); e && (e == &First || !now.empty()))
@@ -661,18 +717,18 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             continue;
         if (!e->IsText()) {
             if (BlockLineOf(*e, F) < 0)
-                return false;
+                return Refused();
             after = after ? after : e;
             continue;
         }
         if (!LeftOutOfTheChain(*e))
-            return false;
+            return Refused();
     }
     if (!after || now.empty() || now[0] != &First)
-        return false;
+        return Refused();
     const int a = BlockLineOf(First, F), s = BlockLineOf(*after, F);
     if (a < 0 || s <= a)
-        return false;
+        return Refused();
     // Nothing came before First: the box before it is the one on the line
     // above (a new one has no line), with blank texts of the last layout
     // between.
@@ -682,18 +738,18 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             continue;
         if (!n || (e && !e->IsText())) {
             if (e ? BlockLineOf(*e, F) != a - 1 : a != 0)
-                return false;
+                return Refused();
             break;
         }
         if (!e)
             continue;
         if (!LeftOutOfTheChain(*e))
-            return false;
+            return Refused();
     }
     for (int i = a; i < s; ++i) {
         const TQzLineInfo& l = F.Lines[size_t(i)];
         if (!l.IsBlock || l.TopMargin != 0 || l.BottomMargin != 0)
-            return false;
+            return Refused();
     }
     // The run now: blocks, and blank texts the last box pass left out of
     // the chain.
@@ -705,7 +761,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             continue;
         }
         if (!LeftOutOfTheChain(*e))
-            return false;
+            return Refused();
     }
     // The bottom margin the run's last block met the box below with.
     float endMargin = std::nanf("");
@@ -715,7 +771,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
             break;
         }
     if (oldEnd > EndMargins.size() || std::isnan(endMargin))
-        return false;
+        return Refused();
     // The first block's line as placement made it, from its box as it was.
     TQzLineBlock& firstBlock = *First.LineBlocks[0];
     const TQzLineInfo kept = F.Lines[size_t(a)];
@@ -724,21 +780,26 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
         if (kept.Height != (br.Bottom - br.Top) + First.MarginTop + std::max(0.0f, First.MarginBottom)
             || kept.Width != PixelsToInt(std::ceil(firstBlock.LogicalWidth)) || kept.Align != thLeft
             || kept.LeftOffset != 0 || firstBlock.Top != kept.Y)
-            return false;
+            return Refused();
     }
-    // The flow's width stays where the widest line is one outside the run
-    // and none of the run is wider.
+    // The flow's width is that of its widest line: of those outside the run
+    // as they stand, or of the run's as laid out anew. The box's own content
+    // width follows it where it was the flow's (nothing else in the box
+    // reaches further) and is not clipped.
     int32_t others = 0;
-    if (!MeasureOtherLines(F, a, others, s) || others != F.ContentWidth)
-        return false;
+    if (!MeasureOtherLines(F, a, others, s) || others > F.ContentWidth)
+        return Refused();
+    const int32_t oldWidth = F.ContentWidth;
+    int32_t runWidth = 0;
     TQzLineBlock* const end = F.Lines[size_t(s)].FirstBox;
     const float oldLastY = F.Lines[size_t(s) - 1].Y, oldLastHeight = F.Lines[size_t(s) - 1].Height;
     const float marginTop = First.MarginTop, left = firstBlock.Left, width = firstBlock.XSize();
-    const plat::TRectF& firstContent = FirstContent;
     // Line placement grows the flow's content rectangle in the coordinates
     // its owner's layout moves it from at the end: the run's blocks, as
-    // wide as the first and its content, leave it as it stands.
+    // wide as the first and their content within it, leave it as it
+    // stands, where what reached its sides still does.
     const plat::TRectF flowContent = F.ContentRect;
+    bool reachLeft = flowContent.Left == Box.LeftDelta(), reachRight = flowContent.Right == Box.CalcWidth();
     const auto flags = firstBlock.Flags;
     const int line = F.Line;
     const float curY = F.CurY;
@@ -748,7 +809,7 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
     // of boxes taken away left it with them).
     for (TQzLineBlock* b = firstBlock.NextBlock(); b != end;) {
         if (!b)
-            return false;
+            return Refused();
         TQzLineBlock* next = b->NextBlock();
         F.Unlink(b);
         b = next;
@@ -767,33 +828,49 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
         const int at = a + int(k);
         e.CalcBoxes(nullptr);
         if (e.LineBlocks.Count() != 1)
-            return false;
+            return Refused();
         TQzLineBlock& b = *e.LineBlocks[0];
         if (k > 0) {
             // A block of a box new to the flow joins the chain after the one
             // before.
             if (b.NextBlock() || b.PreviousBlock() || &b == F.FirstBlock)
-                return false;
+                return Refused();
             TQzLineBlock* next = prev->NextBlock();
             prev->SetNextBlock(&b);
             b.SetNextBlock(next);
         } else if (&b != &firstBlock)
-            return false;
+            return Refused();
         b.Left = left;
         b.Flags = flags;
-        if (!PlaceRunBlock(F, at, e, b, kept, firstContent, width, k == 0) || (k == 0 && e.MarginTop != marginTop))
-            return false;
-        if (std::max(WidthInFlow(e, 0), WidthInFlow(e, e.ContentWidth)) > F.ContentWidth)
-            return false;
+        if (!PlaceRunBlock(F, at, e, b, kept, width, k == 0))
+            return Refused();
+        if (k == 0 && e.MarginTop != marginTop)
+            return Refused();
+        float sideLeft = 0, sideRight = 0;
+        SidesInFlow(Box, e, b, sideLeft, sideRight);
+        if (sideLeft < flowContent.Left || sideRight > flowContent.Right)
+            return Refused();
+        reachLeft = reachLeft || sideLeft == flowContent.Left;
+        reachRight = reachRight || sideRight == flowContent.Right;
+        runWidth = std::max({ runWidth, WidthInFlow(e, 0), WidthInFlow(e, e.ContentWidth) });
         prev = &b;
+    }
+    if (const int32_t width = std::max(others, runWidth); width != oldWidth) {
+        if (Box.ContentWidth != float(oldWidth) || Box.Style()->OverflowX() == eoHidden)
+            return Refused();
+        F.ContentWidth = width;
+        Box.ContentWidth = float(width);
     }
     // The line after the run keeps the margin its box collapsed with the
     // one above: the run's last block meets it with the margin the last
     // one did.
     const int next = s + delta;
+    if ((!reachLeft && !OthersReach(F, a, next, flowContent, true))
+        || (!reachRight && !OthersReach(F, a, next, flowContent, false)))
+        return Refused();
     const TQzLineInfo& last = F.Lines[size_t(next) - 1];
     if (run.back()->MarginBottom != endMargin)
-        return false;
+        return Refused();
     F.Line = line >= s ? line + delta : line;
     F.CurY = curY;
     const bool placed = PlaceLinesBelow(F, next - 1, oldLastHeight, last.Height, oldLastY);
@@ -805,27 +882,30 @@ bool LayOutRun(TElement& Box, TElement& First, const std::vector<TElement*>& Old
 }
 
 // Numbers anew what lies in document order between First, a kept child
-// whose index holds, and the first box after it that stood after it as
-// the edit began (Old: First's siblings from it on then, those taken away
-// since not read): the edit's content, First's subtree and the blocks new
+// whose index holds, and the first box after it that stood after the run
+// as the edit began (Old: First's siblings from it on then, those taken
+// away since not read; the run holds AtLeast of them, whose insides may
+// have changed): the edit's content, the run's subtrees and the blocks new
 // after it, in the room between the two indexes. A box new since has no
 // blocks yet, which tells it from a kept one at an address freed and
 // taken again. False, with nothing changed, where no such box follows
-// within a few siblings or the room does not hold them.
-bool RenumberRun(TElement& First, const std::vector<TElement*>& Old)
+// within a few siblings past the run or the room does not hold them.
+bool RenumberRun(TElement& First, const std::vector<TElement*>& Old, size_t AtLeast)
 {
-    constexpr int kLook = 8;
-    if (Old.size() < 2 || Old[0] != &First)
+    constexpr size_t kLook = 8;
+    const size_t from = std::max<size_t>(AtLeast, 1);
+    if (Old.size() <= from || Old[0] != &First)
         return false;
-    const auto from = Old.begin() + 1, to = Old.begin() + std::min<ptrdiff_t>(ptrdiff_t(Old.size()), kLook + 1);
+    const auto after = Old.begin() + ptrdiff_t(from), to = Old.begin() + ptrdiff_t(std::min(Old.size(), from + kLook));
+    const std::unordered_set<const TElement*> run(Old.begin() + 1, after);
     TElement* kept = nullptr;
-    int looked = 0;
+    size_t looked = 0;
     for (TQzNode* n = First.NextSibling(); n && !kept && looked < kLook; n = n->NextSibling()) {
         TElement* e = ElementCast(n);
-        if (!e || e->IsText() || e->LineBlocks.Count() == 0)
+        if (!e || e->IsText() || e->LineBlocks.Count() == 0 || run.contains(e))
             continue;
         ++looked;
-        if (std::find(from, to, e) != to)
+        if (std::find(after, to, e) != to)
             kept = e;
     }
     if (!kept || kept->Index <= First.Index)
@@ -846,6 +926,17 @@ bool RenumberRun(TElement& First, const std::vector<TElement*>& Old)
 
 } // namespace
 
+const std::vector<std::source_location>& PartialLayoutRefusals()
+{
+    return tRefusals;
+}
+
+void NotePartialLayoutRefused(std::source_location Where)
+{
+    tRefusals.clear();
+    Refused(Where);
+}
+
 bool TQzDocument::CanLayOutBlocks()
 {
     if (!SelfFlow || ColumnCount() > 1 || Flags.Contains(efVertical) || (FSizeFlags & sfHeightKnown))
@@ -860,12 +951,13 @@ bool TQzDocument::CanLayOutBlocks()
 
 bool TQzDocument::LayOutEditedBlocks()
 {
+    tRefusals.clear();
     if (FEditedTexts.empty() || !CanLayOutBlocks())
-        return false;
+        return Refused();
     std::vector<TElement*> blocks;
     for (TElement* t : FEditedTexts) {
         if (!t || !t->IsText() || t->Document != this || t->Flags.Contains(efDestroying))
-            return false;
+            return Refused();
         // The boxes that hold an edit no longer have the lines a layout at
         // another width could keep.
         for (TElement* a = ElementCast(t->FContainer); a && a != this; a = ElementCast(a->FContainer)) {
@@ -876,14 +968,14 @@ bool TQzDocument::LayOutEditedBlocks()
         }
         TElement* p = LinesOwner(*t);
         if (!p || p == this)
-            return false;
+            return Refused();
         if (std::find(blocks.begin(), blocks.end(), p) == blocks.end())
             blocks.push_back(p);
     }
     std::vector<plat::TRectF> content;
     for (TElement* p : blocks) {
         if (!p->SelfFlow || !HoldsOnlyInlineLines(*p))
-            return false;
+            return Refused();
         content.push_back(p->SelfFlow->ContentRect);
     }
     return LayOutBlocks(blocks, content);
@@ -892,24 +984,29 @@ bool TQzDocument::LayOutEditedBlocks()
 bool TQzDocument::BeginSubtreeEdit(TElement* Block, TElement* First, TElement* Last)
 {
     FSubtreeEdit = {};
+    // A call without a block only drops an edit begun.
+    if (!Block)
+        return false;
+    tRefusals.clear();
     // Only where the last layout is that of the tree as it stands is the
     // block's subtree all there will be to lay out; an old subtree with
     // floats or positioned boxes in it may have shaped more than its block.
-    if (!Block || Block == this || Block->Document != this || Calculating || Paged || !Surface || Surface->Paged()
-        || !FLaidOutFrom || Changed() || NeedRecalc() || FNotedEdits > 0 || DependOnViewport || FLayoutBounded
-        || LayoutBound > 0 || CountersMoved || !Block->SelfFlow || !CanLayOutBlocks()
-        || !HoldsOnlyFlowLines(*Block))
-        return false;
+    if (Block == this || Block->Document != this || Calculating || Paged || !Surface || Surface->Paged())
+        return Refused();
+    if (!FLaidOutFrom || Changed() || NeedRecalc() || FNotedEdits > 0)
+        return Refused();
+    if (DependOnViewport || FLayoutBounded || LayoutBound > 0 || CountersMoved)
+        return Refused();
+    if (!Block->SelfFlow || !CanLayOutBlocks() || !HoldsOnlyFlowLines(*Block))
+        return Refused();
     if (!(*FLaidOutFrom == LayoutInputs(Scene.ViewPort)))
-        return false;
+        return Refused();
     FSubtreeEdit = TSubtreeEdit {};
     FSubtreeEdit.Block = Block;
     FSubtreeEdit.Content = Block->SelfFlow->ContentRect;
     FSubtreeEdit.IndexesHeld = !IndexesStale;
     if (First && First->Parent() == Block) {
         FSubtreeEdit.First = First;
-        if (First->SelfFlow)
-            FSubtreeEdit.FirstContent = First->SelfFlow->ContentRect;
         for (int i = 0; i < Block->Count(); ++i)
             if (TElement* e = ElementCast(Block->GetNode(i)); e && (e == First || !FSubtreeEdit.Children.empty()))
                 FSubtreeEdit.Children.push_back(e);
@@ -953,7 +1050,7 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
     // Numbered before the style pass, which may count them: of a run, the
     // run alone (a page's body holds the whole page).
     if (FSubtreeEdit.IndexesHeld
-        && ((first && RenumberRun(*first, FSubtreeEdit.Children)) || RenumberSubtree(*Block)))
+        && ((first && RenumberRun(*first, FSubtreeEdit.Children, FSubtreeEdit.RunAtLeast)) || RenumberSubtree(*Block)))
         IndexesStale = false;
     else
         CheckIndexes();
@@ -1058,9 +1155,10 @@ void TQzDocument::FinishSubtreeEdit(TElement* Block)
 
 bool TQzDocument::LayOutSubtree()
 {
+    tRefusals.clear();
     TElement* p = FSubtreeEdit.Block;
     if (!p || p == this || p->Document != this || p->Flags.Contains(efDestroying) || !CanLayOutBlocks())
-        return false;
+        return Refused();
     for (TElement* a = p; a && a != this; a = ElementCast(a->FContainer)) {
         if (a->SelfFlow)
             a->SelfFlow->ForgetLines();
@@ -1082,27 +1180,27 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
     if (!FOutOfFlowBoxes)
         FOutOfFlowBoxes = OutOfFlowBoxes(*this);
     if (!OutOfFlowBoxesStay(*FOutOfFlowBoxes, path, blocks))
-        return false;
+        return Refused();
 
     for (size_t k = 0; k < blocks.size(); ++k) {
         TElement* p = blocks[k];
         // Everything on the way up, before anything moves (the block's own
         // lines as they were are the caller's to check).
         if (!PlacedByItsContent(*p) || !SizedByItsFlow(*p) || p->InnerHeight <= 0)
-            return false;
+            return Refused();
         for (TElement *x = p, *a = ElementCast(p->FContainer); x != this; x = a, a = ElementCast(a->FContainer)) {
             if (!a || a == x || !a->SelfFlow || BlockLineOf(*x, *a->SelfFlow) < 0 || !EndsAtLastLine(*a->SelfFlow))
-                return false;
+                return Refused();
             if (a == this)
                 break;
             const TFlow& f = *a->SelfFlow;
             if (!SizedByItsFlow(*a) || !PlacedByItsContent(*a) || a->ContentHeight != f.Bottom
                 || f.ContentRect.Bottom != a->CalcHeight())
-                return false;
+                return Refused();
         }
         const plat::TRectF& outer = FLaidOutBox.Outer;
         if (FLaidOutBox.ContentHeight != SelfFlow->Bottom || SelfFlow->ContentRect.Bottom != outer.Bottom - outer.Top)
-            return false;
+            return Refused();
 
         TElement& c = *ElementCast(p->FContainer);
         TFlow& flow = *c.SelfFlow;
@@ -1113,13 +1211,13 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         const int32_t oldInFlow = WidthInFlow(*p, p->ContentWidth);
         const plat::TRectF oldContent = ContentBefore[k];
         if (oldContent.Bottom != oldHeight || !NoFloatBeside(c, b.Top, b.Top + oldHeight))
-            return false;
+            return Refused();
         // The block's line as placement made it, from the block's content
         // as it was.
         const TPlaced placed = TPlaced::Of(*p);
         const float oldLine = PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
         if (!(TPlaced::Of(*p) == placed))
-            return false;
+            return Refused();
         // The block stays where its container's lines put it.
         const float left = b.Left, top = b.Top;
         const auto flags = b.Flags;
@@ -1127,7 +1225,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         // alone; the block's box follows its flow's new end.
         const bool run = FSubtreeEdit.Finishing && FSubtreeEdit.First && p == FSubtreeEdit.Block;
         if (run && p->ContentHeight != p->SelfFlow->Bottom)
-            return false;
+            return Refused();
 
         // The block's line block where its container's lines put it, after
         // the box pass made anew when Pass.
@@ -1135,7 +1233,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             if (Pass)
                 p->CalcBoxes(nullptr);
             if (p->LineBlocks.Count() != 1 || p->LineBlocks[0] != &b)
-                return false;
+                return Refused();
             b.Left = left;
             b.Top = top;
             b.Line = line;
@@ -1143,8 +1241,11 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             return true;
         };
         if (!keepPlace(!run))
-            return false;
-        int32_t measured = WidthInFlow(*p, p->ContentWidth);
+            return Refused();
+        // What line placement measures of the block before its layout (a
+        // run keeps the box pass, and with it the content width of the
+        // last layout, which its own sets anew).
+        int32_t measured = WidthInFlow(*p, run ? 0 : p->ContentWidth);
         {
             // Margins of blocks inside that meet the block's look at the
             // lines above it in the flows on the way up: each flow stands
@@ -1174,7 +1275,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                     break;
             }
             if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins,
-                           FSubtreeEdit.RunAtLeast, FSubtreeEdit.FirstContent)) {
+                           FSubtreeEdit.RunAtLeast)) {
                 p->ContentHeight = p->SelfFlow->Bottom;
                 PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
             } else {
@@ -1187,9 +1288,9 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 // instead of making the page's all anew.
                 if (run) {
                     if (FSubtreeEdit.RunAtLeast > 1 && p == BodyElement)
-                        return false;
+                        return Refused();
                     if (!keepPlace(true))
-                        return false;
+                        return Refused();
                     measured = WidthInFlow(*p, p->ContentWidth);
                 }
                 p->BeforeCalcLayout();
@@ -1212,7 +1313,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             || content.Left != oldContent.Left
             || content.Top != oldContent.Top || content.Right != oldContent.Right
             || content.Bottom != p->CalcHeight() || !NoFloatBeside(c, b.Top, b.Top + p->CalcHeight()))
-            return false;
+            return Refused();
         // A content width is the widest of the flow's lines: where the
         // block's changes, its container's is measured again, and so on up
         // while it changes.
@@ -1225,13 +1326,13 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             else if (was >= before) {
                 int32_t others = 0;
                 if (!MeasureOtherLines(f, BlockLineOf(*x, f), others) || std::max(others, was) != before)
-                    return false;
+                    return Refused();
                 f.ContentWidth = std::max(others, now);
             }
             if (a == this) {
                 // The document's own also holds how far the boxes reach.
                 if (FLaidOutBox.ContentWidth != std::max(BoxExtentsWidth, float(before)))
-                    return false;
+                    return Refused();
                 FLaidOutBox.ContentWidth = std::max(BoxExtentsWidth, float(f.ContentWidth));
                 break;
             }
@@ -1240,7 +1341,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             if (f.ContentWidth == before || a->Style()->OverflowX() == eoHidden)
                 break;
             if (a->ContentWidth != float(before))
-                return false;
+                return Refused();
             was = WidthInFlow(*a, a->ContentWidth);
             a->ContentWidth = float(f.ContentWidth);
             now = WidthInFlow(*a, a->ContentWidth);
@@ -1259,11 +1360,11 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 for (int i = 0; i < at; ++i) {
                     const TQzLineInfo& l = f.Lines[size_t(i)];
                     if (l.Y + l.Height + l.BottomMargin > f.Bottom + dh)
-                        return false;
+                        return Refused();
                     TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
                     if (e && (e->FOuterRect.Bottom > f.Bottom + dh
                                  || (e->SelfFlow && e->FOuterRect.Top + e->SelfFlow->ContentRect.Bottom > f.Bottom + dh)))
-                        return false;
+                        return Refused();
                 }
                 if (a == this)
                     break;
@@ -1274,7 +1375,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
             TFlow& f = *a->SelfFlow;
             if (!PlaceLinesBelow(f, BlockLineOf(*x, f), xOld, xNew))
-                return false;
+                return Refused();
             if (a == this)
                 break;
             TFlow& g = *ElementCast(a->FContainer)->SelfFlow;
@@ -1283,7 +1384,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             const float y = g.Lines[size_t(at)].Y;
             xOld = PlaceAt(g, at, *a, y);
             if (!(TPlaced::Of(*a) == had))
-                return false;
+                return Refused();
             a->ContentHeight = f.Bottom;
             xNew = PlaceAt(g, at, *a, y);
             f.ContentRect.Bottom = a->CalcHeight();
@@ -1300,7 +1401,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         };
         endDocument(FLaidOutBox.ContentHeight);
         if (FOuterRect.Bottom != FLaidOutBox.Outer.Bottom || InnerHeight != FLaidOutBox.InnerHeight)
-            return false;
+            return Refused();
         endDocument(SelfFlow->Bottom);
         FLaidOutBox.Outer = FOuterRect;
         FLaidOutBox.InnerHeight = InnerHeight;

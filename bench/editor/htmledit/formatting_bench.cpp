@@ -1,9 +1,16 @@
 // Bold over a selection of words on the project's generated page: 10,000
 // words on the 1, 2 and 4 MB pages, and 2,500, 5,000 and 10,000 words on
-// the 4 MB page. Each run is undone untimed.
+// the 4 MB page. Each run is undone untimed; the undo of the bold over
+// 10,000 words is timed on its own, the bold untimed.
+//
+// "partial" is the share of runs the document laid out only where the
+// edit was; the first run that fell back to a whole layout prints the
+// check that refused it.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -11,6 +18,7 @@
 #include "generated_document.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/partialrefusals.h"
 #include "htmledit/htmledit.h"
 #include "platform/host/headless.h"
 
@@ -23,8 +31,8 @@ struct TPage : qzbench::TEditorHost {
         : TEditorHost(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)))
     {
     }
-    // Selects Words words of plain paragraph text from the middle of the
-    // page on; false when the page has fewer.
+    // Selects Words words (or a few more, to a paragraph's text) from the
+    // middle of the page on; false when the page has fewer.
     bool SelectWords(int64_t Words)
     {
         TDocSelection& sel = *Ed->Selection();
@@ -40,7 +48,9 @@ struct TPage : qzbench::TEditorHost {
             for (size_t k = 0; k < s.size(); ++k)
                 if (s[k] != u' ' && (k == 0 || s[k - 1] == u' '))
                     ++words;
-            if (words >= Words) {
+            // Ended in a paragraph: an end in a table cell selects cells,
+            // which take the bold as their CSS.
+            if (words >= Words && e->Parent()->Tag() == u"p") {
                 Ed->CarettoElement(mid, 1, true, false);
                 sel.SetStartElement(mid);
                 sel.StartPos = 1;
@@ -51,6 +61,36 @@ struct TPage : qzbench::TEditorHost {
         }
         return false;
     }
+};
+
+// Runs the timed step Step, counting those laid out in part.
+struct TPartialCount {
+    TQzDocument& Doc;
+    const char* What;
+    int MB;
+    int64_t Runs = 0, Partial = 0;
+    bool Told = false;
+
+    template <typename F> void Time(F&& Step)
+    {
+        const uint64_t before = Doc.PartialLayouts;
+        Step();
+        ++Runs;
+        if (Doc.PartialLayouts != before)
+            ++Partial;
+        else if (!Told) {
+            Told = true;
+            std::fprintf(stderr, "%s on %d MB laid out whole", What, MB);
+            if (PartialLayoutRefusals().empty())
+                std::fprintf(stderr, " (no partial layout tried)");
+            for (const std::source_location& at : PartialLayoutRefusals()) {
+                const char* slash = std::strrchr(at.file_name(), '/');
+                std::fprintf(stderr, "; %s:%u", slash ? slash + 1 : at.file_name(), unsigned(at.line()));
+            }
+            std::fprintf(stderr, "\n");
+        }
+    }
+    double Share() const { return Runs ? double(Partial) / double(Runs) : 0; }
 };
 
 TPage& Page(int MB)
@@ -67,6 +107,7 @@ TPage& Page(int MB)
 void Bold(benchmark::State& State, int MB, int64_t Words)
 {
     TPage& p = Page(MB);
+    TPartialCount count { *p.Ed->Document(), "bold", MB };
     for (auto _ : State) {
         State.PauseTiming();
         if (!p.SelectWords(Words)) {
@@ -75,11 +116,12 @@ void Bold(benchmark::State& State, int MB, int64_t Words)
         }
         p.Ed->TextStyle.fBold = false;
         State.ResumeTiming();
-        p.Ed->TextStyle.SetBold(true);
+        count.Time([&] { p.Ed->TextStyle.SetBold(true); });
         State.PauseTiming();
         p.Ed->Undo();
         State.ResumeTiming();
     }
+    State.counters["partial"] = count.Share();
 }
 
 void BM_Bold10000WordsOnPage(benchmark::State& State)
@@ -93,6 +135,26 @@ void BM_BoldWordsOn4MB(benchmark::State& State)
     Bold(State, 4, State.range(0));
 }
 BENCHMARK(BM_BoldWordsOn4MB)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_UndoBold10000WordsOnPage(benchmark::State& State)
+{
+    const int mb = int(State.range(0));
+    TPage& p = Page(mb);
+    TPartialCount count { *p.Ed->Document(), "undo", mb };
+    for (auto _ : State) {
+        State.PauseTiming();
+        if (!p.SelectWords(10000)) {
+            State.SkipWithError("the page has too few words");
+            break;
+        }
+        p.Ed->TextStyle.fBold = false;
+        p.Ed->TextStyle.SetBold(true);
+        State.ResumeTiming();
+        count.Time([&] { p.Ed->Undo(); });
+    }
+    State.counters["partial"] = count.Share();
+}
+BENCHMARK(BM_UndoBold10000WordsOnPage)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -317,47 +317,81 @@ namespace qz::test {
 // those children, not the page; undo and redo give the markup back byte
 // for byte, and the page looks as a fresh one with the same markup (the
 // neighbours' place selectors answered anew) after the bold and after its
-// undo. Over articles of a page whose widest lines lie elsewhere, the bold
-// lays out that run of the body's children alone.
+// undo, and the page's order as the indexes tell it holds. Over articles
+// the bold lays out that run of the body's children alone, and so does its
+// undo: where the page's widest lines lie elsewhere or in the run, far down
+// a tall page, and beside or around a line that hangs out of the page.
 TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
 {
-    const plat::String page = u"<html><head><style>p + p { margin-top: 30px } p:last-child { color: red }"
-                              u" p:nth-child(odd) { margin-left: 20px }</style></head><body>"
-                              u"<h2>title</h2><p>one two</p><p>three four</p><div><p>five six</p></div><p>seven</p>"
+    const plat::String head = u"<html><head><style>p + p { margin-top: 30px } p:last-child { color: red }"
+                              u" p:nth-child(odd) { margin-left: 20px } .wide { white-space: nowrap }"
+                              u"</style></head><body>";
+    const plat::String rest = u"<h2>title</h2><p>one two</p><p>three four</p><div><p>five six</p></div><p>seven</p>"
                               u"<div class=a><h2>post</h2><p>alpha beta</p></div><div class=a><h2>next</h2>"
                               u"<p>gamma delta</p><ul><li>item</li></ul></div><p>a paragraph long enough to wrap in"
                               u" the view, whose lines are the widest of the page</p><p>last</p></body></html>";
+    const plat::String page = head + rest;
+    // The articles below a box so tall that single precision no longer
+    // holds every 1/64 px where they stand.
+    const plat::String tall = head + u"<div style=\"height: 300000px\"></div>" + rest;
+    // An article with a line wider than the view: the page's content
+    // reaches out beyond its box.
+    const plat::String hanging = head
+        + u"<h2>title</h2><p>zero</p><div class=a><h2>post</h2><p>alpha beta</p></div><div class=a><h2>wide</h2>"
+          u"<p class=wide>this line does not wrap and is far wider than the view of the page</p></div>"
+          u"<div class=a><h2>next</h2><p>gamma delta</p></div><p>last</p></body></html>";
     const struct {
         const char* Name;
+        const plat::String& Page;
         const char16_t* From;
         int32_t FromPos;
         const char16_t* To;
         int32_t ToPos;
+        // The bold, and its undo, lay out only the run.
         bool Partial = false;
     } cases[] = {
-        { "paragraphs and a box", u"one", 5, u"five", 3 },
-        { "whole paragraphs", u"three", 1, u"seven", 6 },
-        { "within one paragraph", u"three", 2, u"three", 5 },
-        { "paragraphs of the body", u"one", 5, u"three", 3 },
-        { "to the paragraph before the last", u"three", 2, u"seven", 2 },
+        { "paragraphs and a box", page, u"one", 5, u"five", 3 },
+        { "whole paragraphs", page, u"three", 1, u"seven", 6 },
+        { "within one paragraph", page, u"three", 2, u"three", 5 },
+        { "paragraphs of the body", page, u"one", 5, u"three", 3 },
+        { "to the paragraph before the last", page, u"three", 2, u"seven", 2 },
         // Boxes of blocks whose first margins meet the boxes' own.
-        { "articles", u"alpha", 3, u"gamma", 3, true },
-        { "a paragraph and an article", u"seven", 2, u"item", 3 },
+        { "articles", page, u"alpha", 3, u"gamma", 3, true },
+        { "a paragraph and an article", page, u"seven", 2, u"item", 3 },
+        { "articles and the widest line", page, u"gamma", 3, u"a paragraph", 60, true },
+        { "articles far down", tall, u"alpha", 3, u"gamma", 3, true },
+        { "articles and a line out of the page", hanging, u"alpha", 3, u"gamma", 3, true },
+        { "articles beside a line out of the page", hanging, u"zero", 2, u"alpha", 3, true },
+    };
+    // Indexes that say they hold give the page's order.
+    const auto inOrder = [](TQzDocument& Doc) {
+        if (Doc.IndexesStale)
+            return true;
+        for (TElement *e = &Doc, *n = e->NextElement(); n; e = n, n = n->NextElement())
+            if (!(e->Index < n->Index))
+                return false;
+        return true;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TEditorFixture f(500, 400);
-        f.Show(page);
+        f.Show(c.Page);
         f.Win().Update();
+        // A page wider than the view is laid out for the view its scroll
+        // bars leave on the layout after its first.
+        f.Doc().Recalc();
+        f.Win().Update();
+        ASSERT_TRUE(f.Doc().LaidOutAsItStands());
         Select(f, c.From, c.FromPos, c.To, c.ToPos);
         const plat::String before = f.Html();
         f.Ed->TextStyle.fBold = false;
-        const uint64_t partial = f.Doc().PartialLayouts;
+        uint64_t partial = f.Doc().PartialLayouts;
         f.Ed->TextStyle.SetBold(true);
         if (c.Partial) {
             EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
         }
         EXPECT_TRUE(f.Doc().LaidOutAsItStands());
+        EXPECT_TRUE(inOrder(f.Doc()));
         const plat::String after = f.Html();
         ASSERT_NE(after, before);
         f.Win().Update();
@@ -365,17 +399,26 @@ TEST(EditorFormatting, BoldOverManyBlocksRecordsTheirSpanAlone)
         bold.Show(after);
         bold.Win().Update();
         EXPECT_EQ(PageLooks(f.Doc()), PageLooks(bold.Doc()));
+        EXPECT_EQ(f.Doc().ContentWidth, bold.Doc().ContentWidth);
+        EXPECT_EQ(f.Doc().ContentHeight, bold.Doc().ContentHeight);
         ASSERT_EQ(f.Ed->History->Count(), 1);
         const plat::String& code = f.Ed->History->Stack.back()->ElementCode;
         EXPECT_EQ(code.find(u"title"), plat::String::npos) << U8(code);
         EXPECT_EQ(code.find(u"last"), plat::String::npos) << U8(code);
+        partial = f.Doc().PartialLayouts;
         f.Ed->Undo();
+        if (c.Partial) {
+            EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
+        }
+        EXPECT_TRUE(inOrder(f.Doc()));
         f.Win().Update();
         EXPECT_EQ(f.Html(), before);
         TEditorFixture fresh(500, 400);
         fresh.Show(before);
         fresh.Win().Update();
         EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
+        EXPECT_EQ(f.Doc().ContentWidth, fresh.Doc().ContentWidth);
+        EXPECT_EQ(f.Doc().ContentHeight, fresh.Doc().ContentHeight);
         f.Ed->Redo();
         EXPECT_EQ(f.Html(), after);
         f.Ed->Undo();
