@@ -522,6 +522,17 @@ struct TCleanFragment {
     }
 };
 
+// The inserted markup read into the span that carries it in, unstyled:
+// the span goes before the layout, which styles what it held where it
+// lands. Styled inside the span as well, a large paste was styled twice.
+void ReadInserted(TQzDocument& Doc, TElement* Span, const String& Html)
+{
+    Span->THtmlNode::SetInnerHTML(Html);
+    Doc.SetNeedRecalc(true);
+    Doc.NeedRepaint = true;
+    Doc.IndexesStale = true;
+}
+
 // Suspends the undo history while it lives: the step an edit records
 // first covers all it does after.
 struct THistoryHold {
@@ -809,7 +820,7 @@ TElement* THtmlEditor::InsertInlineRun(THtmlNode* First, THtmlNode* Last)
         if (n == Last)
             break;
     }
-    span->SetInnerHTML(inner);
+    ReadInserted(*FDoc, span, inner);
     return DissolveInserted(span, left, right, spare, false);
 }
 
@@ -917,7 +928,7 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
             if (BecomesItem(n->Tag()))
                 n->SetTag(StringView(u"li"));
     }
-    span->SetInnerHTML(root->Tag().empty() ? root->InnerHTML() : root->OuterHTML());
+    ReadInserted(*FDoc, span, root->Tag().empty() ? root->InnerHTML() : root->OuterHTML());
     TElement* first = DissolveInserted(span, left, right, nullptr, true);
     if (!result)
         result = first;
