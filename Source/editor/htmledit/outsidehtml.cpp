@@ -887,7 +887,10 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
             result = InsertInlineRun(nodes[0], nodes[n - 1]);
             for (size_t i = 0; i < n; ++i)
                 root->DeleteChild(nodes[i]);
-            FDoc->RecalcIndexes();
+            // The run's layout numbered what it added; the page is numbered
+            // again only where something left it stale (on a large page a
+            // whole numbering cost more than the rest of a small paste).
+            FDoc->CheckIndexes();
         }
     }
     TElement* block = ElementCast(fCurrent->NearestBlockParent());
