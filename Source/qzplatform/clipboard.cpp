@@ -96,11 +96,16 @@ void TQzClipboard::SetHTML(
             formats[clipformat::SourceURL] = Bytes(plat::StringToUTF8(ASourceFile));
     }
     if (!AText.empty()) {
-        formats[clipformat::Text] = Bytes(plat::StringToUTF8(AText));
-        plat::String unicode = AText;
-        if (unicode.find(u"\r\n") != plat::String::npos && !unicode.ends_with(u"\r\n"))
-            unicode += u"\r\n";
-        formats[clipformat::UTF8] = formats[clipformat::TextUTF8] = Bytes(plat::StringToUTF8(unicode));
+        // The text is encoded once (a whole page's is megabytes): the
+        // Unicode forms are the same bytes, with a closing line break
+        // when the text holds several lines.
+        plat::TBytes text = Bytes(plat::StringToUTF8(AText));
+        plat::TBytes unicode = text;
+        if (AText.find(u"\r\n") != plat::String::npos && !AText.ends_with(u"\r\n"))
+            unicode.insert(unicode.end(), { uint8_t('\r'), uint8_t('\n') });
+        formats[clipformat::Text] = std::move(text);
+        formats[clipformat::UTF8] = unicode;
+        formats[clipformat::TextUTF8] = std::move(unicode);
     }
     Target.SetFormats(std::move(formats));
 }

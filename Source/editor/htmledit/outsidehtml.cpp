@@ -6,6 +6,8 @@
 #include "htmledit/outsidehtml.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 #include <unordered_map>
 
@@ -316,7 +318,12 @@ void CleanAttributes(TQzNode& N)
         N.SetAttr(name, value);
 }
 
-void CleanChildren(THtmlNode& N)
+// Top: N is the fragment's root or a document wrapper at its top. Reread
+// is set where the tree is not the one its markup reads to: a wrapper went
+// from inside other markup (what it held may then stand where the parser
+// would not put it, a cell in a table without a row), or a tag's name is
+// not read back as written. The tree is then read again from its markup.
+void CleanChildren(THtmlNode& N, bool Top, bool& Reread)
 {
     for (int i = 0; i < N.Count();) {
         THtmlNode* c = N.GetNode(i);
@@ -336,8 +343,14 @@ void CleanChildren(THtmlNode& N)
             ++i;
             continue;
         }
-        CleanChildren(*c);
+        // "<br/ >" names a "br/" that holds what follows; written out it
+        // reads as a "br" before it.
+        if (tag.find(u'/') != String::npos)
+            Reread = true;
+        CleanChildren(*c, Top && Unwrapped(tag), Reread);
         if (Unwrapped(tag)) {
+            if (!Top)
+                Reread = true;
             // Its (cleaned) children take its place and are passed over.
             const int n = c->Count();
             c->MoveChildrentoParent(true);
@@ -347,6 +360,18 @@ void CleanChildren(THtmlNode& N)
         }
         CleanAttributes(*c);
         ++i;
+    }
+    // Texts that stood apart only by what went are one text, as the
+    // markup left reads: the tree is the one its markup parses to.
+    for (int i = 1; i < N.Count();) {
+        TQzNode* a = N.TQzNode::GetNode(i - 1);
+        TQzNode* b = N.TQzNode::GetNode(i);
+        if (!a->Tag().empty() || !b->Tag().empty()) {
+            ++i;
+            continue;
+        }
+        a->SetContent(a->Content() + b->Content());
+        N.DeleteChild(b);
     }
 }
 
@@ -434,21 +459,94 @@ void RemoveFormattingAround(THtmlNode* Root, TElement* Caret)
 }
 
 // Rows or cells copied without their table (a browser's copy of part of a
-// table) get one: alone they would stand in a paragraph.
-String WholeTables(const String& Html)
+// table) get one: alone they would stand in a paragraph. Such a copy is
+// small; it is put in its table through the parser, as markup that came
+// with one would be read. Open and Close: the table's tags around it.
+bool NeedsTable(THtmlNode& Tree, StringView& Open, StringView& Close)
 {
-    THtmlNode n;
-    n.Parse(Html);
     StringView first;
-    for (int i = 0; i < n.Count() && first.empty(); ++i)
-        first = n.GetNode(i)->Tag();
-    if (n.FindNode(u"table"))
-        return Html;
+    for (int i = 0; i < Tree.Count() && first.empty(); ++i)
+        first = Tree.GetNode(i)->Tag();
+    if (Tree.FindNode(u"table"))
+        return false;
     if (OneOf(first, { u"tr", u"tbody", u"thead", u"tfoot" }))
-        return u"<table>" + Html + u"</table>";
-    if (OneOf(first, { u"td", u"th" }))
-        return u"<table><tr>" + Html + u"</tr></table>";
-    return Html;
+        Open = u"<table>", Close = u"</table>";
+    else if (OneOf(first, { u"td", u"th" }))
+        Open = u"<table><tr>", Close = u"</tr></table>";
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<THtmlNode> ParsedTree(const String& Html)
+{
+    auto root = std::make_unique<THtmlNode>();
+    root->Parse(Html);
+    return root;
+}
+
+// Whether the tree's markup is empty: a tagged child always writes some,
+// and what is left (texts, most often none) is soon written.
+bool WritesNothing(THtmlNode& Root)
+{
+    for (int i = 0; i < Root.Count(); ++i)
+        if (const TQzNode* c = Root.TQzNode::GetNode(i); c && !c->Tag().empty())
+            return false;
+    return Root.InnerHTML().empty();
+}
+
+// Outside HTML parsed once and cleaned: the analysis and the insertion
+// read this tree itself, which is the one its cleaned markup parses to.
+struct TCleanFragment {
+    std::unique_ptr<THtmlNode> Tree;
+    // The cleaned markup when the tree had to be read again from it.
+    String Markup;
+    bool Reread = false;
+    // The blanks that opened the cleaned markup: read as nothing, they are
+    // not in the tree.
+    String Opening;
+
+    explicit TCleanFragment(const String& Html)
+        : Tree(ParsedTree(Html))
+    {
+        CleanChildren(*Tree, true, Reread);
+        if (Reread) {
+            Markup = Tree->InnerHTML();
+            Tree = ParsedTree(Markup);
+            return;
+        }
+        // Those written escaped (controls below the tab) stay.
+        if (TQzNode* first = Tree->Count() > 0 ? Tree->TQzNode::GetNode(0) : nullptr; first && first->Tag().empty()) {
+            const String& text = first->Content();
+            size_t n = 0;
+            while (n < text.size() && text[n] >= u'\t' && text[n] <= u' ')
+                ++n;
+            Opening = text.substr(0, n);
+            if (n == text.size())
+                Tree->DeleteChild(first);
+            else if (n > 0)
+                first->SetContent(text.substr(n));
+        }
+    }
+    String CleanMarkup() const { return Reread ? Markup : Opening + Tree->InnerHTML(); }
+    bool Empty() const { return Reread ? Markup.empty() : Opening.empty() && WritesNothing(*Tree); }
+    void PutInTable()
+    {
+        StringView open, close;
+        if (NeedsTable(*Tree, open, close))
+            Tree = ParsedTree(String(open) + CleanMarkup() + String(close));
+    }
+};
+
+// The inserted markup read into the span that carries it in, unstyled:
+// the span goes before the layout, which styles what it held where it
+// lands. Styled inside the span as well, a large paste was styled twice.
+void ReadInserted(TQzDocument& Doc, TElement* Span, const String& Html)
+{
+    Span->THtmlNode::SetInnerHTML(Html);
+    Doc.SetNeedRecalc(true);
+    Doc.NeedRepaint = true;
+    Doc.IndexesStale = true;
 }
 
 // Suspends the undo history while it lives: the step an edit records
@@ -470,10 +568,10 @@ bool SameFormatTag(StringView A, StringView B)
 
 String CleanOutsideHtml(const String& Html)
 {
-    THtmlNode root;
-    root.Parse(Html);
-    CleanChildren(root);
-    return root.InnerHTML();
+    std::unique_ptr<THtmlNode> tree = ParsedTree(Html);
+    bool reread = false;
+    CleanChildren(*tree, true, reread);
+    return tree->InnerHTML();
 }
 
 String CleanOutsideStyleSheet(StringView Css)
@@ -515,8 +613,11 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
         return nullptr;
     if (!FDoc)
         throw EHtmlEditorException(u"Document is not created");
-    const String html = CleanPastedHTML ? CleanOutsideHtml(HTML) : HTML;
-    if (html.empty())
+    // Trusted markup is read as it stands.
+    std::optional<TCleanFragment> clean;
+    if (CleanPastedHTML)
+        clean.emplace(HTML);
+    if (clean ? clean->Empty() : HTML.empty())
         return nullptr;
 
     THistoryHold hold(DisableHistory);
@@ -548,7 +649,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
         if (!body)
             return nullptr;
         record(body);
-        body->AddHTML(html);
+        body->AddHTML(clean ? clean->CleanMarkup() : HTML);
         SetModified(true);
         Refresh(true);
         CaretEnd();
@@ -558,7 +659,16 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
     if (fCurrent->UpTo(u"xtemplate") || !CanEditElement(fCurrent))
         return nullptr;
 
-    THtmlAnalyzer a(WholeTables(html));
+    std::unique_ptr<THtmlNode> tree;
+    if (clean) {
+        clean->PutInTable();
+        tree = std::move(clean->Tree);
+    } else {
+        tree = ParsedTree(HTML);
+        if (StringView open, close; NeedsTable(*tree, open, close))
+            tree = ParsedTree(String(open) + HTML + String(close));
+    }
+    THtmlAnalyzer a(std::move(tree));
     THtmlNode* root = a.Root();
     TElement* block = ElementCast(fCurrent->NearestBlockParent());
     TElement* result = nullptr;
@@ -726,7 +836,7 @@ TElement* THtmlEditor::InsertInlineRun(THtmlNode* First, THtmlNode* Last)
         if (n == Last)
             break;
     }
-    span->SetInnerHTML(inner);
+    ReadInserted(*FDoc, span, inner);
     return DissolveInserted(span, left, right, spare, false);
 }
 
@@ -793,7 +903,10 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
             result = InsertInlineRun(nodes[0], nodes[n - 1]);
             for (size_t i = 0; i < n; ++i)
                 root->DeleteChild(nodes[i]);
-            FDoc->RecalcIndexes();
+            // The run's layout numbered what it added; the page is numbered
+            // again only where something left it stale (on a large page a
+            // whole numbering cost more than the rest of a small paste).
+            FDoc->CheckIndexes();
         }
     }
     TElement* block = ElementCast(fCurrent->NearestBlockParent());
@@ -834,7 +947,7 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
             if (BecomesItem(n->Tag()))
                 n->SetTag(StringView(u"li"));
     }
-    span->SetInnerHTML(root->Tag().empty() ? root->InnerHTML() : root->OuterHTML());
+    ReadInserted(*FDoc, span, root->Tag().empty() ? root->InnerHTML() : root->OuterHTML());
     TElement* first = DissolveInserted(span, left, right, nullptr, true);
     if (!result)
         result = first;

@@ -60,9 +60,17 @@ void Unwrap(TQzNode* N)
 } // namespace
 
 THtmlAnalyzer::THtmlAnalyzer(const String& html)
-    : fNode(std::make_unique<THtmlNode>())
+    : THtmlAnalyzer([&html] {
+        auto n = std::make_unique<THtmlNode>();
+        n->Parse(html);
+        return n;
+    }())
 {
-    fNode->Parse(html);
+}
+
+THtmlAnalyzer::THtmlAnalyzer(std::unique_ptr<THtmlNode> Parsed)
+    : fNode(Parsed ? std::move(Parsed) : std::make_unique<THtmlNode>())
+{
     THtmlNode& root = *fNode;
     if (root.Count() > 1 && HasTag(root.GetNode(0)) && IsBlockTag(root.GetNode(0)->Tag())) {
         // The blank text a copy leaves after its last block goes.

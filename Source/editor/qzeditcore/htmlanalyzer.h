@@ -18,6 +18,9 @@ namespace qz {
 class THtmlAnalyzer {
 public:
     explicit THtmlAnalyzer(const plat::String& html);
+    // A fragment its caller parsed already (and cleaned, say): the tree
+    // becomes the analyzer's root as a parse of its markup would.
+    explicit THtmlAnalyzer(std::unique_ptr<THtmlNode> Parsed);
     ~THtmlAnalyzer();
 
     bool HasBlocks() const;

@@ -930,10 +930,14 @@ void TQzDocument::UpdateControlsWhenChanged()
         }
     // The texts the last selection marked, then those of the selection now,
     // found between its ends rather than among all texts.
+    // Their marks go with the list: a text still selected is marked and
+    // listed again.
     std::vector<TElement*> marked(FMarkedTexts.begin(), FMarkedTexts.end());
     FMarkedTexts.clear();
-    for (TElement* t : marked)
+    for (TElement* t : marked) {
+        static_cast<TTextElement*>(t)->TextFlags.Exclude(tfInSelection);
         static_cast<TTextElement*>(t)->UpdateControls();
+    }
     const bool live = EnableSelection && sel && sel->StartElement && sel->EndElement && !sel->Empty();
     if (live) {
         TElement* last = sel->RealEndElement();

@@ -325,9 +325,14 @@ void TTextElement::GetSelectionRange()
         TextFlags.Exclude(tfInSelection);
         return;
     }
-    TextFlags.Include(tfInSelection);
+    // A text marked already is in the document's list of marked texts (the
+    // list is emptied only with the marks): a copy of a whole page, which
+    // reads every range afresh, looks nothing up.
+    if (!TextFlags.Contains(tfInSelection)) {
+        TextFlags.Include(tfInSelection);
+        Document->NoteMarkedText(this);
+    }
     Document->HoldsMarkedTexts = true;
-    Document->NoteMarkedText(this);
     SelStart = 1;
     SelEnd = int32_t(Text.size());
     if (!sel->Inverted()) {

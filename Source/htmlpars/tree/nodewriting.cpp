@@ -20,9 +20,12 @@ using TT = THTMLTokenType;
 
 constexpr plat::StringView kCRLF = u"\r\n";
 
+// The class mark, not a dynamic_cast: the writer asks for every node it
+// writes, and a page's are of classes far below THtmlNode (a copy of a
+// whole page spent a sixth of its work casting).
 THtmlNode* AsHtml(TQzNode* Node)
 {
-    return dynamic_cast<THtmlNode*>(Node);
+    return THtmlNode::AsHtmlNode(Node);
 }
 
 plat::StringView TrimLeftView(plat::StringView s)

@@ -447,6 +447,46 @@ TEST(OutsideHtml, WithoutACaretPlaceTheFragmentEndsTheBody)
     EXPECT_EQ(f.Html(), before);
 }
 
+// The cleaned fragment is analysed and inserted as the tree it was cleaned
+// in: that tree must be the one its cleaned markup reads back to, or the
+// paste would differ from a paste of that markup. What went leaves blanks
+// first, texts side by side, a wrapper's content where the parser would
+// not put it; a name the parser reads otherwise when written out.
+TEST(OutsideHtml, APasteReadsItsCleanedTreeAsItsMarkupReads)
+{
+    const char16_t* fragments[] = {
+        u"<!-- a note -->\r\n<p>joined</p>",
+        u"<head><title>t</title></head>\n  <p>joined</p>\n",
+        u"<li>a</li> <!-- c -->x<li>b</li>",
+        u"<li>a</li> <script>x()</script> <li>b</li>",
+        u"one<script>x()</script> two<p>block</p>",
+        u"<table><html><body><td>cell</td></body></html></table>",
+        u"<p>a<br/ >b <i>c</i></p><p>d</p>",
+        u"x<br/ ><p>y</p>",
+        u"<b/ >x<p>y</p>z",
+        u"<i/ ><li>y</li>",
+        u"<tr><td>row</td></tr><!-- c --><tr><td>next</td></tr>",
+        u"<script>x()</script>",
+        u"\r\n<iframe src=x></iframe>\r\n",
+    };
+    for (const char16_t* fragment : fragments) {
+        auto paste = [&](bool Clean) {
+            TEditorFixture f;
+            f.Show(u"<p>before after</p><ul><li>item</li></ul>");
+            f.Ed->CarettoElement(f.Text(u"before"), 4, true, false);
+            const plat::String page = f.Html();
+            f.Ed->CleanPastedHTML = Clean;
+            TElement* r = f.Ed->AddHTMLAtCursor(Clean ? plat::String(fragment) : CleanOutsideHtml(fragment));
+            const plat::String result = f.Html() + u"|" + (r ? plat::String(r->Tag()) : plat::String(u"nil")) + u"|"
+                + f.CurrentContent() + u"|" + plat::IntToStr(f.Ed->Caret.CurrentChar);
+            f.Ed->Undo();
+            EXPECT_EQ(f.Html(), page) << plat::StringToUTF8(fragment);
+            return result;
+        };
+        EXPECT_EQ(paste(true), paste(false)) << plat::StringToUTF8(fragment);
+    }
+}
+
 TEST(OutsideHtml, TrustedCallersMayInsertTheirOwnHtml)
 {
     TEditorFixture f;
