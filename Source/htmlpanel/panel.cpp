@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <typeinfo>
 
 #include "htmlani/animationthread.h"
 #include "htmldraw/document/docselection.h"
@@ -231,14 +232,8 @@ void TQzPanel::ResetDocumentStyles()
         FDoc->Styles->Parse(FStyles.Text(), -1, false);
 }
 
-void TQzPanel::RebuildDocument()
+void TQzPanel::DropDocument()
 {
-    const float oldScale = FDoc ? FDoc->Surface->ScaleFactor() : float(CurrentDPI) / 96.0f;
-    const uint32_t oldColor = FDoc ? FDoc->DefaultBackgroundColor : 0;
-    if (FInDocEvent) {
-        FHTMLChanged = true;
-        return;
-    }
     Unsubscribe();
     FInSmoothScroll = false;
     FInSmoothZoom = false;
@@ -248,12 +243,29 @@ void TQzPanel::RebuildDocument()
     HintElement = nullptr;
     fPopupMenuOrigin = nullptr;
     FDoc.reset();
+}
+
+void TQzPanel::RebuildDocument()
+{
+    const float oldScale = FDoc ? FDoc->Surface->ScaleFactor() : float(CurrentDPI) / 96.0f;
+    const uint32_t oldColor = FDoc ? FDoc->DefaultBackgroundColor : 0;
+    if (FInDocEvent) {
+        FHTMLChanged = true;
+        return;
+    }
+    DropDocument();
     if (!FParented || !FWindow)
         return;
+    BuildDocument(oldScale, oldColor);
+    ShowDocument();
+}
+
+void TQzPanel::BuildDocument(float Scale, uint32_t Color)
+{
     CreateDocument();
-    if (oldColor != 0)
-        FDoc->DefaultBackgroundColor = oldColor;
-    FDoc->Surface->SetScaleFactor(oldScale);
+    if (Color != 0)
+        FDoc->DefaultBackgroundColor = Color;
+    FDoc->Surface->SetScaleFactor(Scale);
     if (!DefaultStyles.empty())
         FDoc->ParseDefaultStyles(DefaultStyles);
     if (FStyles.Count() > 0)
@@ -294,6 +306,10 @@ void TQzPanel::RebuildDocument()
     // The tree holds the page now: its text would only take room from the
     // layout.
     plat::String().swap(text);
+}
+
+void TQzPanel::ShowDocument()
+{
     // A window the toolkit has not sized yet reads 0 wide: a layout at that
     // width is thrown away when the size comes, and on a long page it is
     // the dearest of all (a line for every word). The size's arrival lays
@@ -337,6 +353,11 @@ void TQzPanel::RebuildDocument()
 void TQzPanel::CreateDocument()
 {
     FDoc = std::make_unique<TQzDocument>(FCanvasClass, true);
+    BindDocument();
+}
+
+void TQzPanel::BindDocument()
+{
     TQzDocument& d = *FDoc;
     d.OnGetUrl = [this](TQzDocument* s, const plat::String& u, TElement* e) { return DoGetUrl(s, u, e); };
     d.OnGetImage = [this](TQzDocument* s, const plat::String& u, TElement* e) {
@@ -449,6 +470,53 @@ void TQzPanel::LoadFromFile(const plat::String& FileName)
         ~TRestore() { P.FDirectHTML.clear(); }
     } restore { *this };
     RebuildDocument();
+}
+
+void TQzPanel::ParseAhead(const plat::String& FileName)
+{
+    if (FWindow || IsWeb(FileName)) {
+        LoadFromFile(FileName);
+        return;
+    }
+    TQzListEncoding enc = TQzListEncoding::Default;
+    plat::String text = TQzPanelStrings::ReadFile(FileName, enc);
+    FCurrentFile = FileName;
+    FHTML.OnChange = nullptr;
+    FHTML.Clear();
+    FHTML.OnChange = [this] { RebuildDocument(); };
+    const float scale = FDoc ? FDoc->Surface->ScaleFactor() : float(CurrentDPI) / 96.0f;
+    const uint32_t color = FDoc ? FDoc->DefaultBackgroundColor : 0;
+    DropDocument();
+    FDirectHTML = std::move(text);
+    struct TRestore {
+        TQzPanel& P;
+        ~TRestore() { P.FDirectHTML.clear(); }
+    } restore { *this };
+    BuildDocument(scale, color);
+}
+
+void TQzPanel::TakeDocument(TQzPanel& From)
+{
+    // The document is bound as this class binds its own only when both
+    // panels are plain ones that drop their lines; a script adapter has
+    // already run the page's scripts in the other panel. Anything else
+    // reads the page again.
+    const bool plain = typeid(*this) == typeid(TQzPanel) && typeid(From) == typeid(TQzPanel);
+    if (!From.FDoc || !FParented || !FWindow || FInDocEvent || !plain || !ClearHTMLAfterLoad || fScriptAdapter
+        || From.fScriptAdapter) {
+        if (!From.FCurrentFile.empty())
+            LoadFromFile(From.FCurrentFile);
+        return;
+    }
+    DropDocument();
+    FDoc = std::move(From.FDoc);
+    FCurrentFile = From.FCurrentFile;
+    From.DropDocument();
+    FHTML.OnChange = nullptr;
+    FHTML.Clear();
+    FHTML.OnChange = [this] { RebuildDocument(); };
+    BindDocument();
+    ShowDocument();
 }
 
 void TQzPanel::LoadFromURL(const plat::String& AURL)

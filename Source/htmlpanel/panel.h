@@ -190,6 +190,18 @@ public:
     void ResetDocumentStyles();
     virtual void CreateDocument();
     virtual void LoadFromFile(const plat::String& FileName);
+    // A page read and parsed before the window is there, so that a program
+    // opens its window while a long page is read: a panel with no parent
+    // reads the file into its document as LoadFromFile would, without
+    // laying it out. It touches no window, so it may run on a thread of
+    // its own while nothing else uses that panel; the window's panel, set
+    // up as this one, then takes the document with TakeDocument on the
+    // window's thread. With a parent, ParseAhead is LoadFromFile.
+    void ParseAhead(const plat::String& FileName);
+    // Takes the document From parsed ahead, and shows it as if it had read
+    // the file itself. A panel that keeps its lines, has a script adapter
+    // or is of a derived class reads the file again instead.
+    void TakeDocument(TQzPanel& From);
     virtual void LoadFromURL(const plat::String& AURL);
     virtual void LoadFromString(const plat::String& s, THtmlEncoding AEncoding = THtmlEncoding::heDefault, int ACodePage = 0);
     // An HTML resource (type 23) of the program.
@@ -416,6 +428,13 @@ protected:
     void SmoothZoomStep(int Elapsed);
     void Subscribe();
     void Unsubscribe();
+    // The steps of a rebuild: the old document let go, the new one made
+    // and parsed (no window needed), and then laid out and shown.
+    void DropDocument();
+    void BuildDocument(float Scale, uint32_t Color);
+    void ShowDocument();
+    // The panel's settings and events given to its document.
+    void BindDocument();
     void RegisterLive(bool Live);
     void BindSourceLists();
     virtual void BindWindow();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "htmldraw/document/docselection.h"
 #include "paneltest.h"
@@ -328,6 +329,79 @@ TEST(PanelHosting, ClearHTMLAfterLoad)
     EXPECT_THROW(f.Panel->LoadFromFile(S(dir / "missing.html")), plat::Exception);
     EXPECT_EQ(f.Panel->CurrentFile(), S(dir / "p.html"));
     EXPECT_EQ(f.Panel->Doc()->Body()->InnerText(), u"caf\u00e9\r\ntwo");
+    std::filesystem::remove_all(dir);
+}
+
+// A page parsed on another thread by a panel without a window, and taken
+// by the window's panel: it shows as the panel's own load would, the
+// document answers to the panel that took it (the one that parsed it is
+// gone before the rest of the page is laid out), and a panel that keeps
+// its lines reads the file itself.
+TEST(PanelHosting, APageParsedAheadShowsAsTheTakersOwnLoad)
+{
+    const auto dir = TempDir("ahead");
+    WriteFile(dir / "sheet.css", "div:nth-child(3n+2) { background: #0c0 }");
+    WriteFile(dir / "p.html", "<link rel=stylesheet href=sheet.css>" + plat::StringToUTF8(TallPage(400)));
+    const plat::String file = S(dir / "p.html");
+    const auto setUp = [](TQzPanel& P) {
+        P.ClearHTMLAfterLoad = true;
+        P.LayOutViewFirst = true;
+        P.SetBounds(300, 200);
+        P.SetVerticalScrollBar(qsbAuto);
+    };
+    TPanelFixture direct, taken;
+    setUp(*direct.Panel);
+    direct.Panel->SetParent(direct.Form.get());
+    direct.Panel->LoadFromFile(file);
+    direct.Host.ProcessMessages();
+    const plat::TBitmap32 directFirst = direct.Pixels();
+    direct.Host.ProcessMessages();
+    ASSERT_FALSE(direct.Panel->Doc()->LayoutBounded());
+
+    plat::THeadlessHost aheadHost;
+    auto ahead = std::make_unique<TQzPanel>(&aheadHost);
+    setUp(*ahead);
+    std::thread([&] { ahead->ParseAhead(file); }).join();
+    ASSERT_NE(ahead->Doc(), nullptr);
+    EXPECT_FALSE(ahead->HasParent());
+    setUp(*taken.Panel);
+    bool boundedAtFirstPaint = false;
+    int shownDifferences = -1;
+    taken.Panel->AfterPaint = [&](plat::TObject*) {
+        if (shownDifferences >= 0)
+            return;
+        boundedAtFirstPaint = taken.Panel->Doc()->LayoutBounded();
+        shownDifferences = DifferentPixels(taken.Pixels(), directFirst);
+    };
+    taken.Panel->SetParent(taken.Form.get());
+    taken.Panel->TakeDocument(*ahead);
+    EXPECT_EQ(ahead->Doc(), nullptr);
+    ahead.reset();
+    TQzDocument& d = *taken.Panel->Doc();
+    EXPECT_EQ(d.Control, taken.Panel.get());
+    EXPECT_EQ(taken.Panel->CurrentFile(), file);
+    EXPECT_EQ(taken.Panel->HTML().Count(), 0);
+    taken.Host.ProcessMessages();
+    EXPECT_TRUE(boundedAtFirstPaint);
+    EXPECT_EQ(shownDifferences, 0);
+    // The paint posted the rest of the layout.
+    taken.Host.ProcessMessages();
+    EXPECT_FALSE(d.LayoutBounded());
+    EXPECT_EQ(taken.Panel->GetDocumentHeight(), direct.Panel->GetDocumentHeight());
+    taken.Panel->ScrollY(1000000);
+    direct.Panel->ScrollY(1000000);
+    taken.Host.ProcessMessages();
+    direct.Host.ProcessMessages();
+    EXPECT_EQ(DifferentPixels(taken.Pixels(), direct.Pixels()), 0);
+
+    TPanelFixture keeps;
+    auto again = std::make_unique<TQzPanel>(&aheadHost);
+    setUp(*again);
+    again->ParseAhead(file);
+    keeps.Panel->SetParent(keeps.Form.get());
+    keeps.Panel->TakeDocument(*again);
+    EXPECT_GT(keeps.Panel->HTML().Count(), 0);
+    EXPECT_EQ(keeps.Panel->Doc()->Body()->InnerText(), direct.Panel->Doc()->Body()->InnerText());
     std::filesystem::remove_all(dir);
 }
 

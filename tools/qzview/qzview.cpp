@@ -16,7 +16,8 @@
 // scrolls to that element, and a link to a local file the base folder
 // holds opens it in the same window.
 // --first-paint opens the window, prints the time from start to the first
-// frame shown (wall and processor), when the file was loaded, the layout
+// frame shown (wall and processor), when the window's panel had the page
+// (it is read and parsed while the toolkit starts), the layout
 // and style passes made until then and the peak memory, and exits. That
 // frame is laid out only as far as the view; the rest of a long page is
 // laid out right after it (scripts/bench-first-paint.sh compares it with
@@ -35,13 +36,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "htmldraw/document/browsersheet.h"
+#include "htmlpars/text/colors.h"
 #include "htmlpanel/htmlpanel.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
@@ -85,6 +92,18 @@ qz::TElement* ElementById(qz::TQzPanel& Panel, const plat::String& Id)
         if (auto* e = dynamic_cast<qz::TElement*>(n); e && e->GetAttribute(u"id") == Id)
             return e;
     return nullptr;
+}
+
+// A file the page may not read, on standard error: one line a file,
+// however often the page names it. The page's sheets are read on the
+// thread that parses it, its pictures and frames on the window's, never
+// both at once.
+void ReportRefused(const plat::String& Url)
+{
+    static std::set<plat::String> told;
+    if (told.insert(Url).second)
+        std::fprintf(stderr, "qzview: refused %s: it is outside the base folder (--base DIR allows another)\n",
+            plat::StringToUTF8(Url).c_str());
 }
 
 // What the viewer window adds to the panel: selection, keys, links that
@@ -138,14 +157,81 @@ void MakeViewer(qz::TQzPanel& Panel, plat::IHostWindow& Form)
         }
         Panel.OpenLink(href);
     };
-    Panel.OnFileRefused = [](const plat::String& Url) {
-        // One line a file, however often the page names it.
-        static std::set<plat::String> told;
-        if (told.insert(Url).second)
-            std::fprintf(stderr, "qzview: refused %s: it is outside the base folder (--base DIR allows another)\n",
-                plat::StringToUTF8(Url).c_str());
-    };
+    Panel.OnFileRefused = ReportRefused;
 }
+
+// The page read and parsed on a thread of its own while the window opens.
+// A page that names a system colour waits there for the toolkit's theme,
+// so that it is parsed with the colours the window shows. Without a
+// thread, HandTo reads the page on the window's thread.
+class TReadAhead {
+public:
+    TReadAhead(const plat::String& File, const std::function<void(qz::TQzPanel&)>& SetUp) : FFile(File)
+    {
+        FThemed = FThemeSet.get_future().share();
+        GThemed = &FThemed;
+        FPrevious = qz::ThemeColorProc();
+        GPrevious = FPrevious;
+        qz::SetThemeColorProc(&ThemedColor);
+        try {
+            FThread = std::thread([this, SetUp] {
+                try {
+                    FPanel = std::make_unique<qz::TQzPanel>(&FHost);
+                    SetUp(*FPanel);
+                    FPanel->ParseAhead(FFile);
+                } catch (...) {
+                    FError = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            FPanel.reset();
+        }
+    }
+    ~TReadAhead() { Wait(); }
+    // The toolkit's theme is in (or failed): the thread is let on and
+    // joined.
+    void Wait()
+    {
+        if (!FWaited) {
+            FWaited = true;
+            FThemeSet.set_value();
+        }
+        if (FThread.joinable())
+            FThread.join();
+        qz::SetThemeColorProc(FPrevious);
+        GThemed = nullptr;
+    }
+    void HandTo(qz::TQzPanel& Panel)
+    {
+        Wait();
+        if (FError)
+            std::rethrow_exception(FError);
+        if (FPanel)
+            Panel.TakeDocument(*FPanel);
+        else
+            Panel.LoadFromFile(FFile);
+        FPanel.reset();
+    }
+
+private:
+    static uint32_t ThemedColor(int Index)
+    {
+        if (GThemed)
+            GThemed->wait();
+        return GPrevious(Index);
+    }
+    static inline std::shared_future<void>* GThemed = nullptr;
+    static inline qz::TThemeColorProc GPrevious = &qz::DefaultThemeColor;
+    plat::String FFile;
+    plat::THeadlessHost FHost;
+    std::unique_ptr<qz::TQzPanel> FPanel;
+    std::exception_ptr FError;
+    std::promise<void> FThemeSet;
+    std::shared_future<void> FThemed;
+    qz::TThemeColorProc FPrevious = nullptr;
+    bool FWaited = false;
+    std::thread FThread;
+};
 
 } // namespace
 
@@ -225,26 +311,65 @@ int main(int argc, char** argv)
         // grows in huge pages, as qzrender has it. What a closed page gave
         // back stays with the process (up to twice the step) for the next.
         plat::GrowHeapInHugePages();
-        std::unique_ptr<plat::IWindowHost> host = plat::CreateGtkHost();
+#ifdef __GLIBC__
+        // The page is parsed on a thread of its own (below): in an arena
+        // of that thread's own its strings would take 4 KiB pages beside
+        // the main heap grown in huge pages, 8 MB more at the peak and
+        // their faults on the clock. All threads take the one heap.
+        mallopt(M_ARENA_MAX, 1);
+#endif
+        // What the page's document takes from the panel, the same in the
+        // panel that reads the page ahead and in the window's.
+        const auto setUp = [&](qz::TQzPanel& p) {
+            // The viewer never builds the page again from its lines: they
+            // would only hold the source a second time.
+            p.ClearHTMLAfterLoad = true;
+            // A long page shows its top first; the rest follows the first
+            // paint.
+            p.LayOutViewFirst = true;
+            if (browserDefaults)
+                p.DefaultStyles = qz::BrowserDefaultStyleSheet();
+            // Ctrl+wheel zooms the text, which wraps again at the zoomed
+            // width.
+            p.SetAdaptiveZoom(true);
+            p.SetEnableSelection(true);
+            p.SetBounds(width, height);
+            p.FilePolicy.RootFolder = root;
+            p.OnFileRefused = ReportRefused;
+        };
+        // The tree of a long page takes many megabytes that the system
+        // clears as they are first touched: a thread of its own has them
+        // cleared beside the parse, as qzrender does.
+        if (std::uintmax_t size = std::filesystem::file_size(file, ec); !ec && qz::TBlockPool::TScope::WorthIt(size)) {
+            try {
+                std::thread([bytes = size * 24] { qz::TBlockPool::FaultInAhead(bytes); }).detach();
+            } catch (const std::system_error&) {
+                // Without a thread the parse clears its pages itself.
+            }
+        }
+        // The toolkit's start (the display, its settings and theme) takes
+        // as long as a good part of a long page's parse, and needs nothing
+        // of the page: the page is read and parsed on a thread of its own
+        // meanwhile, by a panel without a window, whose document the
+        // window's panel then takes.
+        TReadAhead ahead(Address(file), setUp);
+        std::unique_ptr<plat::IWindowHost> host;
+        try {
+            host = plat::CreateGtkHost();
+        } catch (...) {
+            ahead.Wait();
+            throw;
+        }
+        ahead.Wait();
         plat::SetWindowHost(host.get());
         auto form = host->CreateWindow(nullptr, width, height);
         form->SetTitle(plat::UTF8ToString(file) + u" - qzview");
         qz::TQzPanel panel(host.get());
-        // The viewer never builds the page again from its lines: they
-        // would only hold the source a second time.
-        panel.ClearHTMLAfterLoad = true;
-        // A long page shows its top first; the rest follows the first paint.
-        panel.LayOutViewFirst = true;
-        if (browserDefaults)
-            panel.DefaultStyles = qz::BrowserDefaultStyleSheet();
+        setUp(panel);
         panel.SetVerticalScrollBar(qz::qsbAuto);
         panel.SetHorizontalScrollBar(qz::qsbAuto);
-        // Ctrl+wheel zooms the text, which wraps again at the zoomed width.
-        panel.SetAdaptiveZoom(true);
-        panel.SetBounds(width, height);
         panel.SetParent(form.get());
         form->Events.OnResize = [&](plat::IHostWindow& w) { panel.SetBounds(w.ClientWidth(), w.ClientHeight()); };
-        panel.FilePolicy.RootFolder = root;
         MakeViewer(panel, *form);
         bool shown = false;
         double loadedMs = 0;
@@ -268,17 +393,7 @@ int main(int argc, char** argv)
             // make the process end later.
             std::_Exit(0);
         };
-        // The tree of a long page takes many megabytes that the system
-        // clears as they are first touched: a thread of its own has them
-        // cleared beside the parse, as qzrender does.
-        if (std::uintmax_t size = std::filesystem::file_size(file, ec); !ec && qz::TBlockPool::TScope::WorthIt(size)) {
-            try {
-                std::thread([bytes = size * 24] { qz::TBlockPool::FaultInAhead(bytes); }).detach();
-            } catch (const std::system_error&) {
-                // Without a thread the parse clears its pages itself.
-            }
-        }
-        panel.LoadFromFile(Address(file));
+        ahead.HandTo(panel);
         loadedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         form->SetVisible(true);
         if (benchWheel > 0) {
