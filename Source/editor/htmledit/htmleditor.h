@@ -723,6 +723,9 @@ private:
     void DeleteEverything();
     void DeleteSelectedCells();
     TElement* DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks);
+    // Whether content pasted at At is marked as added: tracking is on and
+    // At is not inside an added mark already.
+    bool TracksPaste(const TElement* At) const;
     void FilterInserted(TElement* Node, TElement* Receiver);
     // The box holding what AddHTMLAtCursor changes, and whether its
     // subtree edit is begun (see RefreshBox); the child of it from which

@@ -649,7 +649,15 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
         if (!body)
             return nullptr;
         record(body);
-        body->AddHTML(clean ? clean->CleanMarkup() : HTML);
+        const String markup = clean ? clean->CleanMarkup() : HTML;
+        if (TrackChanges) {
+            TElement* mark = FDoc->CreateElement(u"div");
+            body->Add(mark);
+            mark->SetAttribute(u"class", u"_added");
+            mark->SetAttribute(u"title", ChangeTitle());
+            mark->AddHTML(markup);
+        } else
+            body->AddHTML(markup);
         SetModified(true);
         Refresh(true);
         CaretEnd();
@@ -788,6 +796,23 @@ void THtmlEditor::InsertTextAtCaret(const String& Before, const String& After)
     const String s = Before + After;
     if (!fCurrent->IsText() || fCurrent->IsLineBreak()) {
         TTextElement* t = AddTextElement(fCurrent, nullptr, s);
+        MarkAdded(t);
+        fCurrent = t;
+        Caret.CurrentChar = int32_t(Before.size()) + 1;
+        return;
+    }
+    if (TracksPaste(fCurrent)) {
+        // The pasted text is a text of its own inside the added mark,
+        // between the halves of the one it lands in.
+        TTextElement* t = CurrentText();
+        if (t->Content() == u"\u00A0" && IsEmptyBlock(ElementCast(t->NearestBlockParent())))
+            t->SetAndPrepareContent(s); // the empty block's placeholder gives way
+        else {
+            TTextElement *l = nullptr, *r = nullptr;
+            SplitTextAt(t, Caret.CurrentChar, l, r);
+            t = l ? AddTextElement(nullptr, l, s) : AddTextElement(r, nullptr, s);
+        }
+        MarkAdded(t);
         fCurrent = t;
         Caret.CurrentChar = int32_t(Before.size()) + 1;
         return;
@@ -825,7 +850,11 @@ TElement* THtmlEditor::InsertInlineRun(THtmlNode* First, THtmlNode* Last)
         }
     } else
         left = spare = AddTextElement(fCurrent, nullptr, String());
-    TElement* span = FDoc->CreateElement(u"span");
+    // A tracked paste stays in its holder, the added mark: an item where it
+    // lands in a list.
+    const TElement* at = left ? left : right;
+    const bool list = at->Parent()->Tag() == u"ul" || at->Parent()->Tag() == u"ol";
+    TElement* span = FDoc->CreateElement(list && TracksPaste(at) ? u"li" : u"span");
     if (left)
         left->Parent()->InsertAfter(left, span);
     else
@@ -854,13 +883,23 @@ void THtmlEditor::LayOutInsertBox()
     fInsertBegun = fInsertBox && FDoc->BeginSubtreeEdit(fInsertBox, first);
 }
 
+bool THtmlEditor::TracksPaste(const TElement* At) const
+{
+    return TrackChanges && At && !IsInAddedChange(const_cast<TElement*>(At));
+}
+
 TElement* THtmlEditor::DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks)
 {
     RemoveDisallowedTags(Span);
     TElement* result = Span->Count() > 0 ? ElementCast(Span->GetNode(0)) : nullptr;
     TElement* lastChild = Span->Count() > 0 ? ElementCast(Span->GetNode(Span->Count() - 1)) : nullptr;
-    Span->MoveChildrentoParent(true);
-    RemoveElement(Span);
+    if (TracksPaste(Span)) {
+        Span->SetAttribute(u"class", u"_added");
+        Span->SetAttribute(u"title", ChangeTitle());
+    } else {
+        Span->MoveChildrentoParent(true);
+        RemoveElement(Span);
+    }
     // The caret's place below is read from the new lines. The box stays
     // open for what the placing and the caller still change.
     LayOutInsertBox();
@@ -924,7 +963,8 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
         right = r;
     } else
         left = fCurrent;
-    TElement* span = FDoc->CreateElement(u"span");
+    // A tracked paste of blocks stays in a block of its own, the added mark.
+    TElement* span = FDoc->CreateElement(TracksPaste(block) ? u"div" : u"span");
     if (!left && right == FirstLineElementOf(block))
         block->Parent()->InsertBefore(block, span);
     else {

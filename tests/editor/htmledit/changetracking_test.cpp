@@ -373,6 +373,59 @@ TEST(EditorChangeTracking, AcceptingGivesTheUntrackedDocument)
 }
 
 
+// A tracked paste stays inside an added mark: a span for inline content
+// and for text, a block of its own for blocks, an item in a list. Inside
+// an added mark it goes in plainly. Accepting gives the untracked paste;
+// the undo gives the page back.
+TEST(EditorChangeTracking, APasteIsMarkedAsAdded)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Page;
+        const char16_t* At;
+        int Pos;
+        const char16_t* Paste;
+        const char16_t* After;
+    } rows[] = {
+        { "inline", u"<p>abcd</p>", u"abcd", 3, u"<b>x</b> y",
+            u"<p>ab" ADDED u"<b>x</b> y</span>cd</p>" },
+        { "text", u"<p>abcd</p>", u"abcd", 3, u"x y", u"<p>ab" ADDED u"x y</span>cd</p>" },
+        { "blocks", u"<p>abcd</p>", u"abcd", 3, u"<p>x</p><p>y</p>",
+            u"<p>ab" ADDED u"x</span></p><div class=\"_added\" title=\"" TITLE u"\"><p>y</p></div><p>cd</p>" },
+        { "inside an added mark", u"<p>a<span class=\"_added\" title=\"t\">bc</span>d</p>", u"bc", 2, u"<i>x</i>",
+            u"<p>a<span class=\"_added\" title=\"t\">b<i>x</i>c</span>d</p>" },
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        plat::String plain;
+        for (bool tracked : { false, true }) {
+            TEditorFixture f;
+            f.Show(r.Page);
+            if (tracked)
+                Track(f);
+            f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+            const plat::String first = f.Html();
+            f.Ed->AddHTMLAtCursor(r.Paste);
+            if (tracked) {
+                EXPECT_EQ(plat::StringToUTF8(f.BodyHtml()), plat::StringToUTF8(r.After));
+                f.Ed->ApplyAllChanges();
+                const std::wregex span(L"<(span|div) title=\"[^\"]*\">|</span>|</div>");
+                const plat::String accepted = f.BodyHtml();
+                const std::wstring w(accepted.begin(), accepted.end());
+                const std::wstring stripped = std::regex_replace(w, span, L"");
+                if (std::string_view(r.Name) != "inside an added mark") {
+                    EXPECT_EQ(plat::StringToUTF8(plat::String(stripped.begin(), stripped.end())), plat::StringToUTF8(plain));
+                }
+                f.Ed->Undo();
+            } else
+                plain = f.BodyHtml();
+            while (f.Ed->CanUndo())
+                f.Ed->Undo();
+            EXPECT_EQ(f.Html(), first);
+        }
+    }
+}
+
 // Random keys over lists, tables and marks with tracking on: the caret
 // always stands on a live line element of the page, within its text.
 TEST(EditorChangeTracking, RandomKeysKeepTheCaretValid)
