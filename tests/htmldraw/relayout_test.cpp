@@ -284,6 +284,14 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
                 + u"</p><p>four</p>",
             text("a", u"five"),
             u"<div><span class=fl></span></div><p>one</p><p>two</p><p>three</p><p id=a>five</p><p>four</p>", true },
+        // A float of the page's own flow below the edit goes down with the
+        // paragraphs that follow it.
+        { "a float below",
+            u"<p id=a>one two</p><p>three</p><div class=fl></div><p>four</p><p>five</p><p>six</p>",
+            text("a", kLong),
+            u"<p id=a>" + plat::String(kLong) + u"</p><p>three</p><div class=fl></div><p>four</p><p>five</p>"
+            u"<p>six</p>",
+            true },
         // What must be laid out whole.
         { "a line fewer under a box above that overflows past the new end",
             u"<div style='height: 0'><div style='height: 150px'></div></div><p id=a>" + plat::String(kLong)
@@ -462,6 +470,49 @@ TEST(Relayout, ARunOfContentReplacementsKeepsTheBoxesOfAFreshLayout)
     for (const auto& [markup, boxes] : steps) {
         auto fresh = MakeDoc(markup, css);
         fresh->CalcSize(800, 600);
+        EXPECT_EQ(boxes, Boxes(*fresh));
+    }
+}
+
+// Typing beside floats: the floats after the edited paragraph move with
+// the paragraphs after it, the paragraphs that a float which stays now
+// reaches or no longer reaches break their lines again, and the next edit
+// meets each float where it went. Each edit is laid out alone.
+TEST(Relayout, TextEditsBesideFloatsLayOutAloneToTheBoxesOfAFreshLayout)
+{
+    const plat::String css = BoxFontCss()
+        + u"p { margin: 6px 0 } .fl { float: left; width: 60px; height: 70px; margin: 4px }"
+          u" .fr { float: right; width: 90px; height: 50px }";
+    const plat::String longer = u"one two three four five six seven eight nine ten eleven twelve";
+    const plat::String page = u"<div class=fl></div><p id=a>one two</p><p>three</p><p>four</p><div class=fr></div>"
+                              u"<p id=c>five</p><p>six</p><div class=fl></div><p>seven</p><p>eight</p><p>nine</p>"
+                              u"<p>ten</p><p>eleven</p>";
+    const struct {
+        const char* Id;
+        plat::String Text;
+    } steps[] = {
+        // Lines more: the right float goes down, beside the next edit.
+        { "a", longer + u" " + longer },
+        { "c", longer },
+        // Lines fewer: the floats come back up past where they were.
+        { "a", u"one" },
+        { "c", u"five six" },
+        { "a", longer },
+    };
+    auto doc = MakeDoc(page, css);
+    doc->CalcSize(400, 600);
+    std::vector<std::pair<plat::String, std::string>> looks;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Id);
+        const uint64_t partial = doc->PartialLayouts;
+        TextOf(*doc, step.Id).SetContent(step.Text);
+        doc->CalcSize(400, 600);
+        EXPECT_EQ(doc->PartialLayouts - partial, 1u);
+        looks.emplace_back(doc->Body()->InnerHTML(), Boxes(*doc));
+    }
+    for (const auto& [markup, boxes] : looks) {
+        auto fresh = MakeDoc(markup, css);
+        fresh->CalcSize(400, 600);
         EXPECT_EQ(boxes, Boxes(*fresh));
     }
 }
