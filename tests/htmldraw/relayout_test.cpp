@@ -521,6 +521,46 @@ TEST(Relayout, TextEditsBesideFloatsLayOutAloneToTheBoxesOfAFreshLayout)
 // and a whole layout's running sums round where they stand. A paragraph
 // there that changes height is still laid out alone, and everything after
 // it stands where a whole layout puts it, to the bit, edit after edit.
+// The same among floats: each tenth paragraph has a float beside it, and
+// the floats below the edit go down with what follows, where the sums
+// that place them round.
+TEST(Relayout, FarDownALongPageTheFloatsAfterAnEditStandWhereAWholeLayoutPutsThem)
+{
+    const plat::String css = BoxFontCss()
+        + u"p { margin: 10.64px 0; line-height: 17.3px; padding-bottom: 60.3px }"
+          u" .fl { float: left; width: 120px; height: 130.7px; margin: 4.1px }";
+    const auto page = [&](const plat::String& Edited) {
+        plat::String html;
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 10 == 0)
+                html += u"<div class=fl>box</div>";
+            html += i == 2005 ? u"<p id=a>" + Edited + u"</p>" : plat::String(u"<p>some words of a paragraph</p>");
+        }
+        return html;
+    };
+    constexpr const char16_t* kSteps[] = { u"one two three four five six seven eight nine ten eleven twelve thirteen",
+        u"one two", u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen",
+        u"six" };
+    std::vector<std::string> fresh;
+    for (const char16_t* text : kSteps) {
+        auto d = MakeDoc(page(text), css);
+        d->CalcSize(500, 600);
+        fresh.push_back(Boxes(*d));
+    }
+    auto doc = MakeDoc(page(u"one"), css);
+    doc->CalcSize(500, 600);
+    ASSERT_GT(doc->DocumentHeight, 1 << 18) << "the page is not long enough to show anything";
+    ASSERT_GT(ById(*doc, "a").FOuterRect.Top, float(1 << 17));
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        SCOPED_TRACE(U8(kSteps[i]));
+        const uint64_t partial = doc->PartialLayouts;
+        TextOf(*doc, "a").SetContent(kSteps[i]);
+        doc->CalcSize(500, 600);
+        EXPECT_EQ(doc->PartialLayouts - partial, 1u);
+        ASSERT_EQ(Boxes(*doc), fresh[i]);
+    }
+}
+
 TEST(Relayout, FarDownALongPageWhatFollowsAnEditStandsWhereAWholeLayoutPutsIt)
 {
     // Lengths off the whole pixel; headings that hold a positioned mark and

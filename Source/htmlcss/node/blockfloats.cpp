@@ -152,10 +152,12 @@ bool TBlockSide::TakeOut(const std::unordered_set<const TStyledHTMLNode*>& Of, s
     return true;
 }
 
-bool TBlockSide::PutBack(TBlockSideRec Band, float DY)
+bool TBlockSide::PutBack(TBlockSideRec Band, float DTop, float DBottom)
 {
-    Band.Top += DY;
-    Band.Bottom += DY;
+    Band.Top += DTop;
+    Band.Bottom += DBottom;
+    if (!(Band.Bottom > Band.Top))
+        return false;
     if (!Items.empty() && Items.back().Bottom > Band.Bottom)
         return false;
     Items.push_back(Band);

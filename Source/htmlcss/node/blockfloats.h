@@ -56,9 +56,9 @@ public:
     // is placed again (PutBack). False, with nothing taken, where a band
     // of another float lies among them.
     bool TakeOut(const std::unordered_set<const TStyledHTMLNode*>& Of, std::vector<TBlockSideRec>& Out);
-    // Band, moved down by DY, goes back after the last band: false where
-    // it would end above that one.
-    bool PutBack(TBlockSideRec Band, float DY);
+    // Band, its top moved down by DTop and its bottom by DBottom, goes back
+    // after the last band: false where it would end above that one.
+    bool PutBack(TBlockSideRec Band, float DTop, float DBottom);
     void Clear();
     // Where the side becomes free: the bottom of the last band, 0 without one.
     float ClearTop() const { return Items.empty() ? 0 : Items.back().Bottom; }

@@ -24,6 +24,7 @@
 #include <limits>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -570,8 +571,8 @@ TElement* FloatContext(TElement& X)
 // below it, which cannot reach up to it there.
 struct TFloatsOfFlow {
     std::unordered_set<const TStyledHTMLNode*> Moving;
-    // How far each of Moving moved.
-    std::unordered_map<const TStyledHTMLNode*, float> Moved;
+    // How far the top and the bottom of each of Moving moved.
+    std::unordered_map<const TStyledHTMLNode*, std::pair<float, float>> Moved;
     // In the flow's coordinates, before anything moves: the lowest band
     // of the floats that stay, of both sides, of each side (left, right),
     // and the widest band of each side of the floats that stay.
@@ -681,16 +682,16 @@ bool PutBackMovedBands(TFloatsOfFlow& Floats)
             const auto moved = Floats.Moved.find(r.Element);
             if (moved == Floats.Moved.end())
                 break;
-            const float d = moved->second;
-            if (t.Next == 0 || d != t.RunD) {
+            const auto [d, db] = moved->second;
+            if (t.Next == 0 || d != t.RunD || db != t.RunD) {
                 t.BeforeOld = std::max(t.BeforeOld, t.RunOld);
                 t.BeforeNew = std::max(t.BeforeNew, t.RunNew);
                 t.RunD = d;
             }
-            if (r.Top < t.BeforeOld || r.Top + d < t.BeforeNew || !t.Side->PutBack(r, d))
+            if (r.Top < t.BeforeOld || r.Top + d < t.BeforeNew || !t.Side->PutBack(r, d, db))
                 return false;
             t.RunOld = std::max(t.RunOld, r.Bottom);
-            t.RunNew = std::max(t.RunNew, r.Bottom + d);
+            t.RunNew = std::max(t.RunNew, r.Bottom + db);
         }
     return true;
 }
@@ -750,9 +751,8 @@ private:
 // as the line above's end did, where that moves them exactly; a block that
 // a float that stays reaches beside, at its old place or its new one, is
 // laid out again at the new one (a plain block of inline content, as the
-// edited one is); any other line beside a float that moved must move as
-// far as the float did. Doc is the top of the flows the block's layout
-// looks up to.
+// edited one is), and so is one beside a float that moved otherwise than
+// the line. Doc is the top of the flows the block's layout looks up to.
 int PlaceBesideFloats(TElement& C, TElement& Doc, TFloatsOfFlow& Floats, int Line, float OldNext, float NewNext,
     float OldY, float NewY, float& OldH, float& NewH)
 {
@@ -765,29 +765,52 @@ int PlaceBesideFloats(TElement& C, TElement& Doc, TFloatsOfFlow& Floats, int Lin
         TElement* e = x->E;
         if (!x->Has(trfOutofFlow) || !e || !Floats.Moving.count(e))
             continue;
-        const float d = NewNext - OldNext, reach = std::fabs(e->CalcHeight()) + 64;
         const plat::TRectF& r = e->FOuterRect;
         // Beside floats that stay, a float keeps its place where it lies
         // below those of its own side and fits beside the other side's.
         const int own = e->BaseStyle()->Float() == fLeft ? 0 : 1;
-        if (r.Top != OldNext || !MovesExactly(r.Top, d, reach) || !MovesExactly(r.Bottom, d, reach)
-            || !MovesExactly(x->Top, d, reach) || r.Top + d < Floats.SideStayBottom[own]
+        const float oldTop = r.Top, oldBottom = r.Bottom, reach = std::fabs(e->CalcHeight()) + 64;
+        if (oldTop != OldNext || x->Top != OldY || oldTop + (NewNext - OldNext) < Floats.SideStayBottom[own]
             || (beside && e->CalcWidth() + Floats.SideStayWidth[1 - own] > C.InnerWidth))
             return -1;
-        Floats.Reaching.push_back({ r.Top, r.Bottom, d });
-        e->OffsetRects(0, d);
-        x->Top += d;
-        Floats.Moved[e] = d;
+        const float d = NewNext - OldNext;
+        if (MovesExactly(oldTop, d, reach) && MovesExactly(oldBottom, d, reach))
+            e->OffsetRects(0, d);
+        else {
+            // Where the sums round, as a whole layout places it: its top
+            // where the line above ends, its bottom from its height there
+            // (the end of its own layout, then its move to its place). Its
+            // bands are those of one map only, made from its box as it is.
+            const auto bottomAt = [&](float Top) {
+                const float bottom = Top + e->InnerHeight + e->InnerDeltaY() + e->OuterDeltaY();
+                return Top + (bottom - Top);
+            };
+            if (FloatContext(C) != &C || bottomAt(oldTop) != oldBottom)
+                return -1;
+            e->OffsetRects(0, NewNext - oldTop);
+            if (e->FOuterRect.Top != NewNext)
+                return -1;
+            e->FOuterRect.Bottom = bottomAt(NewNext);
+            e->CalcRects();
+        }
+        // Its block stands at its line's top, as the line's others do.
+        x->Top = NewY;
+        Floats.Reaching.push_back({ oldTop, oldBottom, e->FOuterRect.Top - oldTop });
+        Floats.Moved[e] = { e->FOuterRect.Top - oldTop, e->FOuterRect.Bottom - oldBottom };
         if (!PutBackMovedBands(Floats))
             return -1;
     }
     if (!beside) {
+        // A line beside a float that moved as far as it did keeps its
+        // breaks; beside one that the sums moved a little otherwise (far
+        // down a page, where they round), it is laid out again as well.
         const float d = NewY - OldY;
         std::erase_if(Floats.Reaching, [&](const TFloatsOfFlow::TMove& M) { return M.Bottom <= OldY; });
+        bool along = true;
         for (const TFloatsOfFlow::TMove& m : Floats.Reaching)
-            if (m.Top < OldY + n.Height && m.D != d)
-                return -1;
-        return 0;
+            along = along && !(m.Top < OldY + n.Height && m.D != d);
+        if (along)
+            return 0;
     }
     TElement* e = n.IsBlock && n.FirstBox ? n.FirstBox->E : nullptr;
     if (!e || Line == flow.LineCount() - 1 || e->FContainer != &C || e->LineBlocks.Count() != 1
@@ -1577,7 +1600,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             // Nothing below moves.
             if (floats) {
                 for (const TStyledHTMLNode* e : floats->Moving)
-                    floats->Moved[e] = 0;
+                    floats->Moved[e] = { 0.0f, 0.0f };
                 if (!PutBackMovedBands(*floats) || !MovedBandsBack(c, *floats, flow.Bottom))
                     return false;
             }
