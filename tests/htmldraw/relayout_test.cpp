@@ -284,6 +284,14 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
                 + u"</p><p>four</p>",
             text("a", u"five"),
             u"<div><span class=fl></span></div><p>one</p><p>two</p><p>three</p><p id=a>five</p><p>four</p>", true },
+        // A float of the page's own flow below the edit goes down with the
+        // paragraphs that follow it.
+        { "a float below",
+            u"<p id=a>one two</p><p>three</p><div class=fl></div><p>four</p><p>five</p><p>six</p>",
+            text("a", kLong),
+            u"<p id=a>" + plat::String(kLong) + u"</p><p>three</p><div class=fl></div><p>four</p><p>five</p>"
+            u"<p>six</p>",
+            true },
         // What must be laid out whole.
         { "a line fewer under a box above that overflows past the new end",
             u"<div style='height: 0'><div style='height: 150px'></div></div><p id=a>" + plat::String(kLong)
@@ -466,10 +474,93 @@ TEST(Relayout, ARunOfContentReplacementsKeepsTheBoxesOfAFreshLayout)
     }
 }
 
+// Typing beside floats: the floats after the edited paragraph move with
+// the paragraphs after it, the paragraphs that a float which stays now
+// reaches or no longer reaches break their lines again, and the next edit
+// meets each float where it went. Each edit is laid out alone.
+TEST(Relayout, TextEditsBesideFloatsLayOutAloneToTheBoxesOfAFreshLayout)
+{
+    const plat::String css = BoxFontCss()
+        + u"p { margin: 6px 0 } .fl { float: left; width: 60px; height: 70px; margin: 4px }"
+          u" .fr { float: right; width: 90px; height: 50px }";
+    const plat::String longer = u"one two three four five six seven eight nine ten eleven twelve";
+    const plat::String page = u"<div class=fl></div><p id=a>one two</p><p>three</p><p>four</p><div class=fr></div>"
+                              u"<p id=c>five</p><p>six</p><div class=fl></div><p>seven</p><p>eight</p><p>nine</p>"
+                              u"<p>ten</p><p>eleven</p>";
+    const struct {
+        const char* Id;
+        plat::String Text;
+    } steps[] = {
+        // Lines more: the right float goes down, beside the next edit.
+        { "a", longer + u" " + longer },
+        { "c", longer },
+        // Lines fewer: the floats come back up past where they were.
+        { "a", u"one" },
+        { "c", u"five six" },
+        { "a", longer },
+    };
+    auto doc = MakeDoc(page, css);
+    doc->CalcSize(400, 600);
+    std::vector<std::pair<plat::String, std::string>> looks;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Id);
+        const uint64_t partial = doc->PartialLayouts;
+        TextOf(*doc, step.Id).SetContent(step.Text);
+        doc->CalcSize(400, 600);
+        EXPECT_EQ(doc->PartialLayouts - partial, 1u);
+        looks.emplace_back(doc->Body()->InnerHTML(), Boxes(*doc));
+    }
+    for (const auto& [markup, boxes] : looks) {
+        auto fresh = MakeDoc(markup, css);
+        fresh->CalcSize(400, 600);
+        EXPECT_EQ(boxes, Boxes(*fresh));
+    }
+}
+
 // Far down a long page single precision no longer holds every 1/64 px,
 // and a whole layout's running sums round where they stand. A paragraph
 // there that changes height is still laid out alone, and everything after
 // it stands where a whole layout puts it, to the bit, edit after edit.
+// The same among floats: each tenth paragraph has a float beside it, and
+// the floats below the edit go down with what follows, where the sums
+// that place them round.
+TEST(Relayout, FarDownALongPageTheFloatsAfterAnEditStandWhereAWholeLayoutPutsThem)
+{
+    const plat::String css = BoxFontCss()
+        + u"p { margin: 10.64px 0; line-height: 17.3px; padding-bottom: 60.3px }"
+          u" .fl { float: left; width: 120px; height: 130.7px; margin: 4.1px }";
+    const auto page = [&](const plat::String& Edited) {
+        plat::String html;
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 10 == 0)
+                html += u"<div class=fl>box</div>";
+            html += i == 2005 ? u"<p id=a>" + Edited + u"</p>" : plat::String(u"<p>some words of a paragraph</p>");
+        }
+        return html;
+    };
+    constexpr const char16_t* kSteps[] = { u"one two three four five six seven eight nine ten eleven twelve thirteen",
+        u"one two", u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen",
+        u"six" };
+    std::vector<std::string> fresh;
+    for (const char16_t* text : kSteps) {
+        auto d = MakeDoc(page(text), css);
+        d->CalcSize(500, 600);
+        fresh.push_back(Boxes(*d));
+    }
+    auto doc = MakeDoc(page(u"one"), css);
+    doc->CalcSize(500, 600);
+    ASSERT_GT(doc->DocumentHeight, 1 << 18) << "the page is not long enough to show anything";
+    ASSERT_GT(ById(*doc, "a").FOuterRect.Top, float(1 << 17));
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        SCOPED_TRACE(U8(kSteps[i]));
+        const uint64_t partial = doc->PartialLayouts;
+        TextOf(*doc, "a").SetContent(kSteps[i]);
+        doc->CalcSize(500, 600);
+        EXPECT_EQ(doc->PartialLayouts - partial, 1u);
+        ASSERT_EQ(Boxes(*doc), fresh[i]);
+    }
+}
+
 TEST(Relayout, FarDownALongPageWhatFollowsAnEditStandsWhereAWholeLayoutPutsIt)
 {
     // Lengths off the whole pixel; headings that hold a positioned mark and

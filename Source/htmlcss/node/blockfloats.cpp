@@ -134,6 +134,39 @@ void TBlockSide::CopyFrom(const TBlockSide& Source, float DX, float DY)
     Reindex(0, Items.size());
 }
 
+bool TBlockSide::TakeOut(const std::unordered_set<const TStyledHTMLNode*>& Of, std::vector<TBlockSideRec>& Out)
+{
+    size_t first = Items.size();
+    for (size_t k = Items.size(); k-- > 0 && Of.count(Items[k].Element);)
+        first = k;
+    for (size_t k = 0; k < first; ++k)
+        if (Of.count(Items[k].Element))
+            return false;
+    Out.assign(Items.begin() + std::ptrdiff_t(first), Items.end());
+    if (Out.empty())
+        return true;
+    Items.erase(Items.begin() + std::ptrdiff_t(first), Items.end());
+    FWidestKnown = false;
+    if (!Items.empty())
+        Reindex(Items.size() - 1, Items.size() - 1);
+    return true;
+}
+
+bool TBlockSide::PutBack(TBlockSideRec Band, float DTop, float DBottom)
+{
+    Band.Top += DTop;
+    Band.Bottom += DBottom;
+    if (!(Band.Bottom > Band.Top))
+        return false;
+    if (!Items.empty() && Items.back().Bottom > Band.Bottom)
+        return false;
+    Items.push_back(Band);
+    Added(Band);
+    MaxTop = std::max(MaxTop, Band.Top);
+    Reindex(Items.size() - 1, Items.size() - 1);
+    return true;
+}
+
 void TBlockSide::Clear()
 {
     Items.clear();

@@ -50,6 +50,15 @@ public:
     // Source's bands moved by (-DX, -DY); bands that no longer reach into the
     // block or end above it are dropped.
     void CopyFrom(const TBlockSide& Source, float DX, float DY);
+    // Takes out the bands from the first one of a float in Of to the end,
+    // which must all be of floats in Of, into Out: bands of floats that
+    // move with the lines after an edit, put back one by one as each float
+    // is placed again (PutBack). False, with nothing taken, where a band
+    // of another float lies among them.
+    bool TakeOut(const std::unordered_set<const TStyledHTMLNode*>& Of, std::vector<TBlockSideRec>& Out);
+    // Band, its top moved down by DTop and its bottom by DBottom, goes back
+    // after the last band: false where it would end above that one.
+    bool PutBack(TBlockSideRec Band, float DTop, float DBottom);
     void Clear();
     // Where the side becomes free: the bottom of the last band, 0 without one.
     float ClearTop() const { return Items.empty() ? 0 : Items.back().Bottom; }

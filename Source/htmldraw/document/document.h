@@ -1231,6 +1231,10 @@ private:
     // the first partial layout after it: text edits make or take none, and
     // any other edit lays the whole tree out, which forgets them.
     std::optional<std::vector<TElement*>> FOutOfFlowBoxes;
+    // A partial layout moved floats (in boxes that moved as a whole) but
+    // not their bands in the float maps: the maps no longer show where
+    // every float stands, and no block may be laid out beside one by them.
+    bool FFloatBandsStale = false;
     // The document box as the layout passes left it, before it is fitted
     // to the view: what a partial layout starts from.
     struct TLaidOutBox {

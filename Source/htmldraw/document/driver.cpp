@@ -355,6 +355,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         // A subtree edit begun before no longer starts from this layout.
         FSubtreeEdit = {};
         FOutOfFlowBoxes.reset();
+        FFloatBandsStale = false;
         InnerHeight = float(ClientHeight);
         ScaledClientWidth = ClientWidth;
         ScaledClientHeight = ClientHeight;

@@ -20,9 +20,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <source_location>
+#include <optional>
 #include <typeinfo>
+#include <utility>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -318,7 +322,14 @@ float PlaceAt(TFlow& F, int Index, TElement& E, float Y)
 // place again: the flow is then left half moved for a whole layout.
 // With OldY, line At is a new one, already placed, and OldY and OldAt are
 // the place and height of the line that stood before the lines below.
-bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = std::nanf(""))
+// Hook, where given, sees each line below before it is placed, with where
+// the line above ends before and after and the line's place before and
+// after: it answers 1 where it placed the line itself (and set the heights
+// before and after), 0 to leave it to this, -1 to refuse.
+using TLineHook = std::function<int(int Line, float OldNext, float NewNext, float OldY, float NewY, float& OldH,
+    float& NewH)>;
+bool PlaceLinesBelow(
+    TFlow& F, int At, float OldAt, float NewAt, float OldY = std::nanf(""), const TLineHook* Hook = nullptr)
 {
     const bool moved = !std::isnan(OldY);
     if (OldAt == NewAt && !moved)
@@ -379,6 +390,13 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt, float OldY = st
         newY = e ? newNext - n.Lift : newNext + n.TopMargin;
         if (oldY != n.Y)
             return Refused();
+        if (Hook) {
+            const int took = (*Hook)(i + 1, oldNext, newNext, oldY, newY, oldH, newH);
+            if (took < 0)
+                return Refused();
+            if (took > 0)
+                continue;
+        }
         if (i + 1 < last && LineMovesExactly(F, i + 1, newY - oldY)) {
             // Where every sum is exact, moving by the difference gives the
             // places anew, at a fraction of the cost.
@@ -498,8 +516,9 @@ bool OutOfFlowBoxesStay(
                 if (on(Edited, x))
                     return Refused();
         if (s.Float() != fNone) {
+            // The root holds every edit, whether or not the path names it.
             TElement* x = ElementCast(e->FContainer);
-            if (!x || on(Path, x))
+            if (!x || x == x->FContainer || on(Path, x))
                 return Refused();
             // A float that hangs out of its box shapes the lines of the
             // formatting context it is passed to: where that one holds an
@@ -541,6 +560,320 @@ bool OutOfFlowBoxesStay(
         }
     }
     return true;
+}
+
+// The box whose float map the floats of X's flow are passed up to last:
+// the first on the way up that holds its floats, as the maps pass them.
+TElement* FloatContext(TElement& X)
+{
+    TElement* c = &X;
+    while (c->ParentElement() && !c->IsBlockContainer()) {
+        TElement* up = ElementCast(c->FContainer);
+        if (!up || up == c)
+            break;
+        c = up;
+    }
+    return c;
+}
+
+// The floats of the flow that holds an edited block, laid out around by
+// the float maps: those before the block stay where they are, those after
+// it in the same flow move down with the lines that follow. Their bands
+// are taken out of the maps while the lines below are placed again, and
+// each float's go back, moved, as the float is placed: a block laid out
+// again meets the floats above it at their new places and none of those
+// below it, which cannot reach up to it there.
+struct TFloatsOfFlow {
+    std::unordered_set<const TStyledHTMLNode*> Moving;
+    // How far the top and the bottom of each of Moving moved.
+    std::unordered_map<const TStyledHTMLNode*, std::pair<float, float>> Moved;
+    // In the flow's coordinates, before anything moves: the lowest band
+    // of the floats that stay, of both sides, of each side (left, right),
+    // and the widest band of each side of the floats that stay.
+    float StayBottom = -std::numeric_limits<float>::infinity();
+    float SideStayBottom[2] = { StayBottom, StayBottom }, SideStayWidth[2] = { 0, 0 };
+    // The floats that moved, where they stood and how far, while a line
+    // below may still reach beside them.
+    struct TMove {
+        float Top, Bottom, D;
+    };
+    std::vector<TMove> Reaching;
+    // The bands taken out of one side of a map, in order, those up to Next
+    // put back; bands of floats that moved apart must not meet, before or
+    // after (the runs of one distance lie each below the runs before).
+    struct TTaken {
+        TBlockSide* Side;
+        std::vector<TBlockSideRec> Bands;
+        size_t Next = 0;
+        float RunD = 0, BeforeOld = -std::numeric_limits<float>::infinity(), BeforeNew = BeforeOld,
+              RunOld = BeforeOld, RunNew = BeforeOld;
+    };
+    std::vector<TTaken> Taken;
+};
+
+// Sorts Boxes for a block P edited in C's flow: C's own floats stay or
+// move (TFloatsOfFlow), other floats of C's formatting context stay where
+// their box lies wholly above P, and what is out of the flow elsewhere
+// goes to Others, for the rules that hold without floats beside. False
+// where a float of the context is in a box below P or on its way up: such
+// a float moves with a box whose lines the maps do not follow, or shapes
+// a flow this does not place again.
+bool FloatsOfFlow(TElement& P, TElement& C, const std::vector<TElement*>& Boxes, std::vector<TElement*>& Others,
+    TFloatsOfFlow& Out)
+{
+    if (!C.HasFloatMap() || !C.SelfFlow || P.LineBlocks.Count() != 1)
+        return false;
+    TElement* context = FloatContext(C);
+    const int edited = P.LineBlocks[0]->Line;
+    const float top = P.RealTop() + P.FOuterRect.Top;
+    for (TElement* e : Boxes) {
+        TElement* x = ElementCast(e->FContainer);
+        if (e->BaseStyle()->Float() == fNone || !x) {
+            Others.push_back(e);
+            continue;
+        }
+        if (x == &C) {
+            if (e->LineBlocks.Count() != 1)
+                return false;
+            if (e->LineBlocks[0]->Line > edited)
+                Out.Moving.insert(e);
+            continue;
+        }
+        if (FloatContext(*x) != context)
+            Others.push_back(e);
+        else if (!(x->RealTop() + x->FOuterRect.Bottom <= top))
+            return false;
+    }
+    // On each side the floats that move lie below those that stay.
+    for (int k = 0; k < 2; ++k) {
+        const TBlockSide& side = k == 0 ? C.FloatMap().LeftSide : C.FloatMap().RightSide;
+        float stay = -std::numeric_limits<float>::infinity(), moving = -stay;
+        for (const TBlockSideRec& r : side.Items)
+            if (Out.Moving.count(r.Element))
+                moving = std::min(moving, r.Top);
+            else {
+                stay = std::max(stay, r.Bottom);
+                Out.SideStayWidth[k] = std::max(Out.SideStayWidth[k], r.Width);
+            }
+        if (stay > moving)
+            return false;
+        Out.SideStayBottom[k] = stay;
+        Out.StayBottom = std::max(Out.StayBottom, stay);
+    }
+    return true;
+}
+
+// Takes the bands of the floats that move out of the maps of C and of the
+// boxes up to its formatting context, which all hold them.
+bool TakeOutMovingBands(TElement& C, TFloatsOfFlow& Floats)
+{
+    for (TElement* m = &C; m;) {
+        if (m->HasFloatMap())
+            for (TBlockSide* side : { &m->FloatMap().LeftSide, &m->FloatMap().RightSide }) {
+                TFloatsOfFlow::TTaken t { side, {} };
+                if (!side->TakeOut(Floats.Moving, t.Bands))
+                    return false;
+                if (!t.Bands.empty()) {
+                    t.BeforeOld = t.BeforeNew = side->Items.empty() ? t.BeforeOld : side->Items.back().Bottom;
+                    Floats.Taken.push_back(std::move(t));
+                }
+            }
+        TElement* up = ElementCast(m->FContainer);
+        if (!m->ParentElement() || m->IsBlockContainer() || up == m)
+            break;
+        m = up;
+    }
+    return true;
+}
+
+// The bands that follow in each map, as long as they are of floats that
+// moved, go back moved as far as their float.
+bool PutBackMovedBands(TFloatsOfFlow& Floats)
+{
+    for (TFloatsOfFlow::TTaken& t : Floats.Taken)
+        for (; t.Next < t.Bands.size(); ++t.Next) {
+            const TBlockSideRec& r = t.Bands[t.Next];
+            const auto moved = Floats.Moved.find(r.Element);
+            if (moved == Floats.Moved.end())
+                break;
+            const auto [d, db] = moved->second;
+            if (t.Next == 0 || d != t.RunD || db != t.RunD) {
+                t.BeforeOld = std::max(t.BeforeOld, t.RunOld);
+                t.BeforeNew = std::max(t.BeforeNew, t.RunNew);
+                t.RunD = d;
+            }
+            if (r.Top < t.BeforeOld || r.Top + d < t.BeforeNew || !t.Side->PutBack(r, d, db))
+                return false;
+            t.RunOld = std::max(t.RunOld, r.Bottom);
+            t.RunNew = std::max(t.RunNew, r.Bottom + db);
+        }
+    return true;
+}
+
+// Every float that moves was placed again and its bands are back; none
+// passes Bottom, the new end of C's flow (the boxes above would grow with
+// it).
+bool MovedBandsBack(TElement& C, const TFloatsOfFlow& Floats, float Bottom)
+{
+    if (Floats.Moved.size() != Floats.Moving.size())
+        return false;
+    for (const TFloatsOfFlow::TTaken& t : Floats.Taken)
+        if (t.Next != t.Bands.size())
+            return false;
+    for (const TBlockSide* side : { &C.FloatMap().LeftSide, &C.FloatMap().RightSide })
+        if (!side->Items.empty() && side->Items.back().Bottom > Bottom)
+            return false;
+    return true;
+}
+
+// Each flow from E's container up stands at the line of the box it holds
+// (E's own container at Y), as while a whole layout lays E out: margins of
+// blocks inside that meet E's look at the lines above. Put back when done.
+class TFlowsAt {
+public:
+    TFlowsAt(TElement& E, TElement& Top, float Y)
+    {
+        for (TElement *x = &E, *a = ElementCast(E.FContainer); a; x = a, a = ElementCast(a->FContainer)) {
+            TFlow& f = *a->SelfFlow;
+            const int at = BlockLineOf(*x, f);
+            FWas.push_back({ &f, f.Line, f.CurY });
+            f.Line = at;
+            f.CurY = x == &E ? Y : f.Lines[size_t(at)].Y;
+            if (a == &Top)
+                break;
+        }
+    }
+    ~TFlowsAt()
+    {
+        for (const TAt& a : FWas)
+            a.F->Line = a.Line, a.F->CurY = a.CurY;
+    }
+    TFlowsAt(const TFlowsAt&) = delete;
+    TFlowsAt& operator=(const TFlowsAt&) = delete;
+
+private:
+    struct TAt {
+        TFlow* F;
+        int Line;
+        float CurY;
+    };
+    std::vector<TAt> FWas;
+};
+
+// Line Line of C's flow, below an edited block whose height changed, as
+// PlaceLinesBelow's hook (TLineHook): the floats that open it move as far
+// as the line above's end did, where that moves them exactly; a block that
+// a float that stays reaches beside, at its old place or its new one, is
+// laid out again at the new one (a plain block of inline content, as the
+// edited one is), and so is one beside a float that moved otherwise than
+// the line. Doc is the top of the flows the block's layout looks up to.
+int PlaceBesideFloats(TElement& C, TElement& Doc, TFloatsOfFlow& Floats, int Line, float OldNext, float NewNext,
+    float OldY, float NewY, float& OldH, float& NewH)
+{
+    TFlow& flow = *C.SelfFlow;
+    TQzLineInfo& n = flow.Lines[size_t(Line)];
+    const bool beside = std::min(OldY, NewY) < Floats.StayBottom;
+    // A float at the head of a line was placed where the line above ended.
+    for (TQzLineBlock* x = n.FirstBox ? n.FirstBox->PreviousBlock() : nullptr; x && x->Line == Line;
+         x = x->PreviousBlock()) {
+        TElement* e = x->E;
+        if (!x->Has(trfOutofFlow) || !e || !Floats.Moving.count(e))
+            continue;
+        const plat::TRectF& r = e->FOuterRect;
+        // Beside floats that stay, a float keeps its place where it lies
+        // below those of its own side and fits beside the other side's.
+        const int own = e->BaseStyle()->Float() == fLeft ? 0 : 1;
+        const float oldTop = r.Top, oldBottom = r.Bottom, reach = std::fabs(e->CalcHeight()) + 64;
+        if (oldTop != OldNext || x->Top != OldY || oldTop + (NewNext - OldNext) < Floats.SideStayBottom[own]
+            || (beside && e->CalcWidth() + Floats.SideStayWidth[1 - own] > C.InnerWidth))
+            return -1;
+        const float d = NewNext - OldNext;
+        if (MovesExactly(oldTop, d, reach) && MovesExactly(oldBottom, d, reach))
+            e->OffsetRects(0, d);
+        else {
+            // Where the sums round, as a whole layout places it: its top
+            // where the line above ends, its bottom from its height there
+            // (the end of its own layout, then its move to its place). Its
+            // bands are those of one map only, made from its box as it is.
+            const auto bottomAt = [&](float Top) {
+                const float bottom = Top + e->InnerHeight + e->InnerDeltaY() + e->OuterDeltaY();
+                return Top + (bottom - Top);
+            };
+            if (FloatContext(C) != &C || bottomAt(oldTop) != oldBottom)
+                return -1;
+            e->OffsetRects(0, NewNext - oldTop);
+            if (e->FOuterRect.Top != NewNext)
+                return -1;
+            e->FOuterRect.Bottom = bottomAt(NewNext);
+            e->CalcRects();
+        }
+        // Its block stands at its line's top, as the line's others do.
+        x->Top = NewY;
+        Floats.Reaching.push_back({ oldTop, oldBottom, e->FOuterRect.Top - oldTop });
+        Floats.Moved[e] = { e->FOuterRect.Top - oldTop, e->FOuterRect.Bottom - oldBottom };
+        if (!PutBackMovedBands(Floats))
+            return -1;
+    }
+    if (!beside) {
+        // A line beside a float that moved as far as it did keeps its
+        // breaks; beside one that the sums moved a little otherwise (far
+        // down a page, where they round), it is laid out again as well.
+        const float d = NewY - OldY;
+        std::erase_if(Floats.Reaching, [&](const TFloatsOfFlow::TMove& M) { return M.Bottom <= OldY; });
+        bool along = true;
+        for (const TFloatsOfFlow::TMove& m : Floats.Reaching)
+            along = along && !(m.Top < OldY + n.Height && m.D != d);
+        if (along)
+            return 0;
+    }
+    TElement* e = n.IsBlock && n.FirstBox ? n.FirstBox->E : nullptr;
+    if (!e || Line == flow.LineCount() - 1 || e->FContainer != &C || e->LineBlocks.Count() != 1
+        || e->LineBlocks[0] != n.FirstBox || !PlacedByItsContent(*e) || !SizedByItsFlow(*e) || !HoldsOnlyInlineLines(*e)
+        || e->Flags.Contains(efHasOutOfFlowElements) || e->InnerHeight <= 0)
+        return -1;
+    TQzLineBlock& b = *n.FirstBox;
+    const TPlaced was = TPlaced::Of(*e);
+    OldH = PlaceAt(flow, Line, *e, OldY);
+    if (!(TPlaced::Of(*e) == was))
+        return -1;
+    const float marginTop = e->MarginTop, marginBottom = e->MarginBottom, width = e->CalcWidth();
+    const plat::TRectF content = e->SelfFlow->ContentRect;
+    const int32_t oldInFlow = WidthInFlow(*e, e->ContentWidth);
+    const float left = b.Left;
+    const auto flags = b.Flags;
+    const auto keepPlace = [&] {
+        b.Left = left;
+        b.Top = NewY;
+        b.Line = Line;
+        b.Flags = flags;
+    };
+    {
+        const TFlowsAt at(*e, Doc, NewY);
+        keepPlace();
+        // Its lines were broken beside floats elsewhere.
+        e->SelfFlow->ForgetLines();
+        e->BeforeCalcLayout();
+        e->OffsetRects(left - e->FOuterRect.Left, NewY - e->FOuterRect.Top);
+        e->CalcLayout();
+    }
+    if (e->LineBlocks.Count() != 1 || e->LineBlocks[0] != &b)
+        return -1;
+    keepPlace();
+    const plat::TRectF br = e->BorderRect();
+    NewH = (br.Bottom - br.Top) + e->MarginTop + std::max(0.0f, e->MarginBottom);
+    b.SetXSize(e->CalcWidth());
+    b.SetYSize(e->CalcHeight());
+    e->PositionBox(&flow);
+    // The same edges as the edited block keeps, and the flow's width stays
+    // where the block was not the widest line and is not now.
+    const plat::TRectF& now = e->SelfFlow->ContentRect;
+    const int32_t inFlow = WidthInFlow(*e, e->ContentWidth);
+    if (e->MarginTop != marginTop || e->MarginBottom != marginBottom || e->CalcWidth() != width
+        || e->InnerHeight <= 0 || !HoldsOnlyInlineLines(*e) || now.Left != content.Left || now.Top != content.Top
+        || now.Right != content.Right || now.Bottom != e->CalcHeight()
+        || (inFlow != oldInFlow && (inFlow > flow.ContentWidth || oldInFlow >= flow.ContentWidth)))
+        return -1;
+    return 1;
 }
 
 // A text of blank space that collapses between blocks: the last box pass
@@ -1179,8 +1512,19 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         }
     if (!FOutOfFlowBoxes)
         FOutOfFlowBoxes = OutOfFlowBoxes(*this);
-    if (!OutOfFlowBoxesStay(*FOutOfFlowBoxes, path, blocks))
-        return Refused();
+    // Floats of the edited block's own flow: the block is laid out beside
+    // them by the float maps, which must show every float where it stands.
+    std::optional<TFloatsOfFlow> floats;
+    if (!OutOfFlowBoxesStay(*FOutOfFlowBoxes, path, blocks)) {
+        std::vector<TElement*> others;
+        TElement* c = blocks.size() == 1 ? ElementCast(blocks[0]->FContainer) : nullptr;
+        floats.emplace();
+        if (FFloatBandsStale || !c || c == blocks[0] || FSubtreeEdit.Finishing
+            || !FloatsOfFlow(*blocks[0], *c, *FOutOfFlowBoxes, others, *floats)
+            || !OutOfFlowBoxesStay(others, path, blocks))
+            return Refused();
+    }
+    bool linesMoved = false;
 
     for (size_t k = 0; k < blocks.size(); ++k) {
         TElement* p = blocks[k];
@@ -1210,13 +1554,17 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         const float marginTop = p->MarginTop, marginBottom = p->MarginBottom;
         const int32_t oldInFlow = WidthInFlow(*p, p->ContentWidth);
         const plat::TRectF oldContent = ContentBefore[k];
-        if (oldContent.Bottom != oldHeight || !NoFloatBeside(c, b.Top, b.Top + oldHeight))
+        if (oldContent.Bottom != oldHeight || (!floats && !NoFloatBeside(c, b.Top, b.Top + oldHeight)))
             return Refused();
         // The block's line as placement made it, from the block's content
         // as it was.
         const TPlaced placed = TPlaced::Of(*p);
         const float oldLine = PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
         if (!(TPlaced::Of(*p) == placed))
+            return Refused();
+        // The floats after the block go back into the maps as each is
+        // placed again below it; none of them reaches up beside it.
+        if (floats && !TakeOutMovingBands(c, *floats))
             return Refused();
         // The block stays where its container's lines put it.
         const float left = b.Left, top = b.Top;
@@ -1312,7 +1660,8 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             || p->InnerHeight <= 0 || !(FSubtreeEdit.Finishing ? HoldsOnlyFlowLines(*p) : HoldsOnlyInlineLines(*p))
             || content.Left != oldContent.Left
             || content.Top != oldContent.Top || content.Right != oldContent.Right
-            || content.Bottom != p->CalcHeight() || !NoFloatBeside(c, b.Top, b.Top + p->CalcHeight()))
+            || content.Bottom != p->CalcHeight()
+            || (!floats && !NoFloatBeside(c, b.Top, b.Top + p->CalcHeight())))
             return Refused();
         // A content width is the widest of the flow's lines: where the
         // block's changes, its container's is measured again, and so on up
@@ -1348,8 +1697,17 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         }
 
         const float dh = p->CalcHeight() - oldHeight;
-        if (dh == 0 && newLine == oldLine)
+        if (dh == 0 && newLine == oldLine) {
+            // Nothing below moves.
+            if (floats) {
+                for (const TStyledHTMLNode* e : floats->Moving)
+                    floats->Moved[e] = { 0.0f, 0.0f };
+                if (!PutBackMovedBands(*floats) || !MovedBandsBack(c, *floats, flow.Bottom))
+                    return false;
+            }
             continue;
+        }
+        linesMoved = true;
         if (dh < 0)
             for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
                 // What ends above the block must not end below the new end,
@@ -1372,9 +1730,15 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         // Each flow on the way up places its lines below the block again,
         // and its owner's box follows its new end.
         float xOld = oldLine, xNew = newLine;
+        const TLineHook besideFloats = [&](int Line, float OldNext, float NewNext, float OldY, float NewY, float& OldH,
+                                           float& NewH) {
+            return PlaceBesideFloats(c, *this, *floats, Line, OldNext, NewNext, OldY, NewY, OldH, NewH);
+        };
         for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
             TFlow& f = *a->SelfFlow;
-            if (!PlaceLinesBelow(f, BlockLineOf(*x, f), xOld, xNew))
+            const bool own = a == &c && floats;
+            if (!PlaceLinesBelow(f, BlockLineOf(*x, f), xOld, xNew, std::nanf(""), own ? &besideFloats : nullptr)
+                || (own && !MovedBandsBack(c, *floats, f.Bottom)))
                 return Refused();
             if (a == this)
                 break;
@@ -1409,6 +1773,13 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         SelfFlow->ContentRect.Bottom = FLaidOutBox.Outer.Bottom - FLaidOutBox.Outer.Top;
     }
 
+    // Floats that moved in boxes that moved left their bands behind.
+    if (linesMoved && !floats)
+        for (TElement* e : *FOutOfFlowBoxes)
+            if (e->BaseStyle()->Float() != fNone) {
+                FFloatBandsStale = true;
+                break;
+            }
     FOuterRect = FLaidOutBox.Outer;
     InnerHeight = FLaidOutBox.InnerHeight;
     ContentWidth = FLaidOutBox.ContentWidth;

@@ -49,8 +49,23 @@ TEST(EditorTypingBesideFloats, ThePageLooksAsAFreshOneAfterTheKeysAndTheirUndo)
         { "a float beside and floats below",
             u"<div class=fl>a</div><p>edit</p>" + few + u"<div class=fr>b</div>" + few + u"<div class=fl>c</div>" + few,
             60 },
+        // The same, the page going on past the floats: the right float
+        // below starts beside the left one, which stays.
+        { "floats on both sides beside the edit and below it",
+            u"<div class=fl>a</div><p>edit</p>" + few + u"<div class=fr>b</div>" + few + u"<div class=fl>c</div>" + few
+                + few + few,
+            60 },
         { "a clearing block below", u"<div class=fl>a</div><p>edit</p><div class=clear>cleared</div>" + few, 30 },
         { "a float inside a box below", u"<p>edit</p><div><span class=fr>b</span></div>" + few, 60 },
+        // The float moved with its box, and the next paragraph is laid out
+        // beside it where it went.
+        { "typing beside a float that moved with its box",
+            u"<p>edit</p><div><span class=fr>b</span></div><p>beside</p>" + few, 60, u"beside" },
+        // The floats of a box that passes them on to the page.
+        { "floats inside a box of the page",
+            u"<div><div class=fl>a</div><p>edit</p>" + few + u"<div class=fr>b</div><p>beside</p>" + few + u"</div>"
+                + few,
+            60, u"beside" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
