@@ -79,18 +79,34 @@ void THtmlEditor::DeleteSelection()
         for (TElement* x : between)
             x->Parent()->DeleteChild(x);
         // The rest of the end's block comes up beside the start, without a
-        // step of its own.
+        // step of its own. Where none of it is left, the join would pull up
+        // the block after it, which the selection never reached (and the
+        // step does not hold): the emptied block goes instead.
+        TElement* endBlock = ElementCast(et->NearestBlockParent());
+        bool join = st->NearestBlockParent() != endBlock;
+        if (join && et->Content().empty()) {
+            TElement* next = et->NextLineElement();
+            if (!next || next->NearestBlockParent() != endBlock) {
+                join = false;
+                if (endBlock && endBlock != top && IsInside(top, endBlock) && et != fCurrent) {
+                    RemoveElement(et);
+                    et = nullptr;
+                    if (endBlock->Count() == 0)
+                        RemoveElement(endBlock);
+                }
+            }
+        }
         const bool was = DisableHistory;
         DisableHistory = true;
         try {
-            if (st->NearestBlockParent() != et->NearestBlockParent())
+            if (join)
                 JoinAfter(st);
         } catch (...) {
             DisableHistory = was;
             throw;
         }
         DisableHistory = was;
-        if (et->Content().empty() && et->Parent() && et != fCurrent)
+        if (et && et->Content().empty() && et->Parent() && et != fCurrent)
             RemoveElement(et);
         if (st->Content().empty()) {
             st->SetAndPrepareContent(u"\u00A0");

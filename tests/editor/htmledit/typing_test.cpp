@@ -404,6 +404,28 @@ TEST(EditorDeleting, TheSelection)
     }
 }
 
+// A selection that ends in an item emptied by an earlier deletion: nothing
+// of that item is left to join, and the paragraph after the list, which the
+// selection never reached, stays where it is; the undo brings back the page
+// as it was.
+TEST(EditorDeleting, TheSelectionToAnEmptiedItem)
+{
+    TEditorFixture f;
+    f.Show(u"<ul><li>item</li><li>next</li></ul><p>after</p>");
+    const plat::String first = f.Html();
+    f.Key(vk::Down);
+    f.Key(vk::End, { plat::ssShift });
+    f.Win().KeyPress(127);
+    const plat::String emptied = f.Html();
+    f.Key(vk::Up, { plat::ssCtrl, plat::ssShift });
+    f.Win().KeyPress(8);
+    EXPECT_EQ(Body(f), u"<ul><li>&nbsp;</li></ul><p>after</p>");
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), emptied);
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), first);
+}
+
 TEST(EditorDeleting, SelectedCellsAndAll)
 {
     const char16_t* table = u"<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>";
