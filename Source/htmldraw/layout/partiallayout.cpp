@@ -22,7 +22,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <source_location>
 #include <optional>
 #include <typeinfo>
 #include <utility>
@@ -47,14 +46,14 @@ using enum TQzTextRunFlag;
 namespace {
 
 // The checks that refused the attempt under way (PartialLayoutRefusals).
-thread_local std::vector<std::source_location> tRefusals;
+thread_local std::vector<TCodePlace> tRefusals;
 
-bool Refused(std::source_location Where = std::source_location::current())
+bool Refused(const char* File = __builtin_FILE(), unsigned Line = __builtin_LINE())
 {
     // The first few tell the cause; the rest repeat it on the way out.
     constexpr size_t kKept = 8;
     if (tRefusals.size() < kKept)
-        tRefusals.push_back(Where);
+        tRefusals.push_back({ File, Line });
     return false;
 }
 
@@ -1259,15 +1258,15 @@ bool RenumberRun(TElement& First, const std::vector<TElement*>& Old, size_t AtLe
 
 } // namespace
 
-const std::vector<std::source_location>& PartialLayoutRefusals()
+const std::vector<TCodePlace>& PartialLayoutRefusals()
 {
     return tRefusals;
 }
 
-void NotePartialLayoutRefused(std::source_location Where)
+void NotePartialLayoutRefused(const char* File, unsigned Line)
 {
     tRefusals.clear();
-    Refused(Where);
+    Refused(File, Line);
 }
 
 bool TQzDocument::CanLayOutBlocks()

@@ -83,9 +83,9 @@ struct TPartialCount {
             std::fprintf(stderr, "%s on %d MB laid out whole", What, MB);
             if (PartialLayoutRefusals().empty())
                 std::fprintf(stderr, " (no partial layout tried)");
-            for (const std::source_location& at : PartialLayoutRefusals()) {
-                const char* slash = std::strrchr(at.file_name(), '/');
-                std::fprintf(stderr, "; %s:%u", slash ? slash + 1 : at.file_name(), unsigned(at.line()));
+            for (const TCodePlace& at : PartialLayoutRefusals()) {
+                const char* slash = std::strrchr(at.File, '/');
+                std::fprintf(stderr, "; %s:%u", slash ? slash + 1 : at.File, at.Line);
             }
             std::fprintf(stderr, "\n");
         }
