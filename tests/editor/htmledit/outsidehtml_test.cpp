@@ -398,6 +398,8 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         // laid out again, and what follows moves.
         { "blocks into a paragraph of a body element", u"of the", 4, u"<p>a</p><h3>b</h3>", true, true },
         { "blocks into the last paragraph of a body element", u"last", 3, u"<p>a</p><h3>b</h3>", false, true },
+        { "text and bold before blocks into a paragraph of a body element", u"of the", 4,
+            u"<p>with <b>bold</b> it</p><p>b</p>", true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
