@@ -19,6 +19,9 @@ Pastes followed by a typed letter go to
 tests/data/editing/chromium_pastes.txt, name<TAB>text: the body's text
 with the letter where the caret was left (no-break spaces as spaces),
 which says where the caret ends whatever blocks the paste made.
+Pastes whose loose text has blanks beside inline content or blocks go to
+tests/data/editing/chromium_paste_blanks.txt, name<TAB>the body's
+rendered text (innerText), its line breaks as "|": which blanks show.
 
 The inserted elements (rules, images) go to
 tests/data/editing/chromium_inserts.txt, name<TAB>tree, where the tree is
@@ -172,6 +175,24 @@ PASTE_PLACES = [
 ]
 PASTE_AT = [("start", 1), ("middle", 4), ("end", 6)]
 
+# Blanks beside the loose text of a fragment with blocks: where a blank
+# stands before or after inline content it shows, where it faces a block it
+# does not. Name, body HTML, caret text, caret position, fragment. Keep in
+# step with tests/editor/htmledit/outsidehtml_test.cpp.
+BLANK_PASTES = [
+    ("a blank before bold in a pasted paragraph", "<p>first</p>", "first", 4, "<p>with <b>bold</b> it</p><p>b</p>"),
+    ("a blank before inline content at the fragment's start", "<p>first</p>", "first", 4, "lead <b>x</b><p>b</p>"),
+    ("a blank after inline content at the fragment's end", "<table><tbody><tr><td>cell</td></tr></tbody></table>",
+     "cell", 3, "<p>a</p><b>bold</b> it"),
+    ("blanks facing blocks", "<p>first</p>", "first", 4, "x <p>b</p> y"),
+]
+
+BLANK_SCRIPT = "(function (html, at, pos, value) {" + CARET_AT + r"""
+  document.execCommand('insertHTML', false, value);
+  return document.body.innerText.replace(/\u00a0/g, ' ').split(/\n+/).join('|');
+})
+"""
+
 PASTE_SCRIPT = "(function (html, at, pos, value) {" + CARET_AT + r"""
   document.execCommand('insertHTML', false, value);
   document.execCommand('insertText', false, 'Z');
@@ -243,6 +264,10 @@ def main():
                 for where, pos in PASTE_AT:
                     args = ",".join((repr(html), repr("first"), str(pos), repr(fragment)))
                     pastes.append(what + " at " + place + "'s " + where + "\t" + c.evaluate(PASTE_SCRIPT + "(" + args + ")"))
+        blanks = []
+        for name, html, at, pos, fragment in BLANK_PASTES:
+            args = ",".join((repr(html), repr(at), str(pos), repr(fragment)))
+            blanks.append(name + "\t" + c.evaluate(BLANK_SCRIPT + "(" + args + ")"))
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     with open(os.path.join("tests", "data", "editing", "chromium_formatting.txt"), "w", encoding="utf-8") as f:
@@ -253,6 +278,8 @@ def main():
         f.write("\n".join(typed) + "\n")
     with open(os.path.join("tests", "data", "editing", "chromium_pastes.txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(pastes) + "\n")
+    with open(os.path.join("tests", "data", "editing", "chromium_paste_blanks.txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(blanks) + "\n")
 
 
 if __name__ == "__main__":

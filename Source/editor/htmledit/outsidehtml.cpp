@@ -380,6 +380,19 @@ bool IsCollapsible(char16_t C)
     return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n';
 }
 
+// Edited text guards a blank at its ends with a no-break space, as if a
+// block's edge stood there; where pasted inline content is to follow it
+// the blank shows as it stands, and stays the plain space it was.
+void UnguardBlank(TTextElement* T, size_t At)
+{
+    String c = T->Content();
+    if (At >= c.size() || c[At] != u'\u00A0')
+        return;
+    c[At] = u' ';
+    T->SetContent(c);
+    T->Text = T->Content();
+}
+
 // The first line element of Block's subtree, nil when none.
 TElement* FirstLineElementOf(TElement* Block)
 {
@@ -741,14 +754,42 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
         // come after it: the rest of the page keeps its boxes and moves.
         beginBox(top, top == FDoc->Body() ? block : nullptr);
         // The blanks on the side of the text that faces a block (a copy's
-        // line ends) collapse in the page: they add nothing.
+        // line ends) collapse in the page: they add nothing. Before or
+        // after inline content ("with <b>bold</b>") a blank is the space
+        // between two words and stays.
+        const TQzNode* afterLeading = nullptr;
+        const TQzNode* beforeTrailing = nullptr;
+        for (int i = 0; i < root->Count() && !afterLeading; ++i)
+            if (!root->GetNode(i)->Tag().empty())
+                afterLeading = root->GetNode(i);
+        for (int i = root->Count(); i > 0 && !beforeTrailing; --i)
+            if (!root->GetNode(i - 1)->Tag().empty())
+                beforeTrailing = root->GetNode(i - 1);
+        const auto facesBlock = [](const TQzNode* N) { return !N || THtmlAnalyzer::IsBlockOrHasBlocks(N); };
+        // A kept run of them shows as one space, whatever line ends it holds.
         String leading = a.LeadingText(), trailing = a.TrailingText();
-        while (!leading.empty() && IsCollapsible(leading.back()))
-            leading.pop_back();
-        while (!trailing.empty() && IsCollapsible(trailing.front()))
-            trailing.erase(0, 1);
+        size_t end = leading.size(), start = 0;
+        while (end > 0 && IsCollapsible(leading[end - 1]))
+            --end;
+        const bool blankBefore = end < leading.size() && !facesBlock(afterLeading);
+        if (end < leading.size())
+            leading.replace(end, String::npos, blankBefore ? u" " : u"");
+        while (start < trailing.size() && IsCollapsible(trailing[start]))
+            ++start;
+        // Where the blocks split the caret's block, the trailing text starts
+        // the part after them, a line of its own: nothing stands before it.
+        const bool blankAfter = start > 0 && !facesBlock(beforeTrailing) && !a.MustSplitBlock(fCurrent);
+        if (start > 0)
+            trailing.replace(0, start, blankAfter ? u" " : u"");
         if (!leading.empty() || !trailing.empty()) {
             InsertTextAtCaret(leading, trailing);
+            if (CurrentIsText()) {
+                const size_t at = size_t(std::max(Caret.CurrentChar, 1) - 1);
+                if (blankBefore && at > 0)
+                    UnguardBlank(CurrentText(), at - 1);
+                if (blankAfter)
+                    UnguardBlank(CurrentText(), at);
+            }
             LayOutInsertBox();
         }
         // A fragment that is one block holds its text inside.
@@ -843,8 +884,19 @@ TElement* THtmlEditor::InsertInlineRun(THtmlNode* First, THtmlNode* Last)
             t->SetAndPrepareContent(String());
             left = spare = t;
         } else {
+            const String was = t->Content();
             TTextElement *l = nullptr, *r = nullptr;
             SplitTextAt(t, Caret.CurrentChar, l, r);
+            // The split guards the blanks at its two new ends as if a
+            // block's edge stood there; the run goes between them instead,
+            // and they show as the plain spaces they were.
+            if (l && r) {
+                const size_t cut = l->Content().size();
+                if (cut > 0 && cut < was.size() && was[cut - 1] == u' ')
+                    UnguardBlank(l, cut - 1);
+                if (cut < was.size() && was[cut] == u' ')
+                    UnguardBlank(r, 0);
+            }
             left = l;
             right = r;
         }

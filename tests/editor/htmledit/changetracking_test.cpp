@@ -392,6 +392,10 @@ TEST(EditorChangeTracking, APasteIsMarkedAsAdded)
         { "text", u"<p>abcd</p>", u"abcd", 3, u"x y", u"<p>ab" ADDED u"x y</span>cd</p>" },
         { "blocks", u"<p>abcd</p>", u"abcd", 3, u"<p>x</p><p>y</p>",
             u"<p>ab" ADDED u"x</span></p><div class=\"_added\" title=\"" TITLE u"\"><p>y</p></div><p>cd</p>" },
+        { "a blank before bold in pasted blocks", u"<p>abcd</p>", u"abcd", 3, u"<p>with <b>bold</b> it</p><p>y</p>",
+            u"<p>ab" ADDED u"with <b>bold</b> it</span></p><div class=\"_added\" title=\"" TITLE u"\"><p>y</p></div><p>cd</p>" },
+        { "a blank after inline content going in whole", u"<table><tr><td>abcd</td></tr></table>", u"abcd", 3,
+            u"<p>x</p><b>bold</b> it", u"<table><tbody><tr><td>ab" ADDED u"<p>x</p><b>bold</b> it</span>cd</td></tr></tbody></table>" },
         { "inside an added mark", u"<p>a<span class=\"_added\" title=\"t\">bc</span>d</p>", u"bc", 2, u"<i>x</i>",
             u"<p>a<span class=\"_added\" title=\"t\">b<i>x</i>c</span>d</p>" },
     };

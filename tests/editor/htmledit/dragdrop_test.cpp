@@ -80,7 +80,7 @@ TEST(EditorDrop, DroppedMarkupIsCleanedAndLandsAtTheDropPoint)
                                   "<script>evil()</script><!--EndFragment-->out</body></html>")
                     + '\0' + "junk") } }));
     const std::string after = plat::StringToUTF8(f.Html());
-    EXPECT_NE(after.find("<p>alpha&nbsp;<b>bold</b>beta</p><p>gamma</p>"), std::string::npos) << after;
+    EXPECT_NE(after.find("<p>alpha <b>bold</b>beta</p><p>gamma</p>"), std::string::npos) << after;
     for (const char* gone : { "onclick", "script", "evil", "out", "plain", "junk" })
         EXPECT_EQ(after.find(gone), std::string::npos) << gone;
     EXPECT_EQ(f.Ed->History->Count(), 1);
@@ -105,7 +105,7 @@ TEST(EditorDrop, DroppedMarkupWithASheetIsOneStep)
                   "<b>bold</b><!--EndFragment--></body></html>") } }));
     const plat::String after = f.Html();
     EXPECT_NE(after.find(u"<style>p { color: #ff0000 }</style>"), plat::String::npos) << plat::StringToUTF8(after);
-    EXPECT_NE(after.find(u"alpha&nbsp;<b>bold</b>beta"), plat::String::npos) << plat::StringToUTF8(after);
+    EXPECT_NE(after.find(u"alpha <b>bold</b>beta"), plat::String::npos) << plat::StringToUTF8(after);
     EXPECT_TRUE(red());
     EXPECT_EQ(f.Ed->History->Count(), 1);
     f.Ed->Undo();

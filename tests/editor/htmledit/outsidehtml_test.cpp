@@ -175,6 +175,10 @@ TEST(OutsideHtml, InsertingAtTheCaret)
         const char16_t* CaretIn;
         int CaretPos;
         bool NoJoin = false;
+        // Chromium's rendered text of the same paste, recorded: the blanks
+        // that show there show here (the blocks' bounds aside, which the
+        // two editors draw apart).
+        const char* Chromium = nullptr;
     } cases[] = {
         { "a paragraph into a paragraph's middle joins it", u"<p>first</p>", u"first", 4, u"<p>abc</p>",
             u"<p>firabcst</p>", u"firabcst", 7 },
@@ -221,9 +225,28 @@ TEST(OutsideHtml, InsertingAtTheCaret)
         { "a box of paragraphs at a paragraph's end follows it", u"<p>first</p>", u"first", 6,
             u"<div class=\"part\"><p>a</p><p>b</p></div>", u"<p>first</p><div class=\"part\"><p>a</p><p>b</p></div>",
             u"b", 2 },
+        { "a blank before bold in a pasted paragraph", u"<p>first</p>", u"first", 4,
+            u"<p>with <b>bold</b> it</p><p>b</p>", u"<p>firwith <b>bold</b> it</p><p>b</p><p>st</p>", u"b", 2, false,
+            "a blank before bold in a pasted paragraph" },
+        { "a blank before inline content at the fragment's start", u"<p>first</p>", u"first", 4,
+            u"lead <b>x</b><p>b</p>", u"<p>firlead <b>x</b></p><p>b</p><p>st</p>", u"b", 2, false,
+            "a blank before inline content at the fragment's start" },
+        { "a line end before inline content is one blank", u"<p>first</p>", u"first", 4, u"lead\r\n<b>x</b><p>b</p>",
+            u"<p>firlead <b>x</b></p><p>b</p><p>st</p>", u"b", 2 },
+        { "a blank after inline content at the fragment's end", u"<table><tr><td>cell</td></tr></table>", u"cell", 3,
+            u"<p>a</p><b>bold</b> it", u"<table><tbody><tr><td>ce<p>a</p><b>bold</b> itll</td></tr></tbody></table>",
+            nullptr, 0, false, "a blank after inline content at the fragment's end" },
+        { "blanks facing blocks go", u"<p>first</p>", u"first", 4, u"x <p>b</p> y",
+            u"<p>firx</p><p>b</p><p>yst</p>", u"yst", 1, false, "blanks facing blocks" },
         { "a script in the fragment never arrives", u"<p>first</p>", u"first", 4,
             u"<i onmouseover=\"alert(1)\">i</i><script>alert(2)</script>", u"<p>fir<i>i</i>st</p>", u"i", 2 },
     };
+    std::map<std::string, plat::String> chromium;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_paste_blanks.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            chromium[line.substr(0, tab)] = plat::UTF8ToString(line.substr(tab + 1));
     for (const TCase& c : cases) {
         TEditorFixture f;
         f.Show(c.Page);
@@ -240,6 +263,19 @@ TEST(OutsideHtml, InsertingAtTheCaret)
         if (c.CaretIn) {
             EXPECT_EQ(f.CurrentContent(), c.CaretIn) << c.Name;
             EXPECT_EQ(f.Ed->Caret.CurrentChar, c.CaretPos) << c.Name;
+        }
+        if (c.Chromium) {
+            ASSERT_TRUE(chromium.count(c.Chromium)) << c.Name;
+            plat::String expected = chromium[c.Chromium], shown;
+            std::erase(expected, u'|');
+            f.Win().Update();
+            for (TElement* e = f.Doc().Body()->NextElement(); e; e = e->NextElement())
+                if (e->IsText())
+                    for (int i = 0; i < e->LineBlocks.Count(); ++i)
+                        shown += e->LineBlocks.GetBlock(i)->Text();
+            // The line ends of the page's own markup show nothing.
+            std::erase_if(shown, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+            EXPECT_EQ(plat::StringToUTF8(shown), plat::StringToUTF8(expected)) << c.Name;
         }
         EXPECT_TRUE(f.Ed->Modified()) << c.Name;
         EXPECT_EQ(f.Ed->History->Count(), 1) << c.Name;
@@ -352,6 +388,7 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
     } cases[] = {
         { "blocks split a paragraph", u"two", 5, u"<p>a</p><p>b b</p><p>c</p>" },
         { "blocks before a paragraph", u"three", 1, u"<p>a</p><p>b</p>" },
+        { "a blank before bold in a pasted paragraph", u"two", 5, u"<p>with <b>bold</b> it</p><p>b</p>" },
         { "text then blocks", u"one", 2, u"lead <b>x</b><p>b</p>tail" },
         { "inline content", u"two", 5, u"<b>bold</b> and <i>italic</i>" },
         { "plain text", u"three", 3, u"plain words" },
@@ -361,6 +398,8 @@ TEST(OutsideHtml, APasteLaysOutTheBoxItChangesAlone)
         // laid out again, and what follows moves.
         { "blocks into a paragraph of a body element", u"of the", 4, u"<p>a</p><h3>b</h3>", true, true },
         { "blocks into the last paragraph of a body element", u"last", 3, u"<p>a</p><h3>b</h3>", false, true },
+        { "text and bold before blocks into a paragraph of a body element", u"of the", 4,
+            u"<p>with <b>bold</b> it</p><p>b</p>", true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
