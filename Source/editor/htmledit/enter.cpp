@@ -83,7 +83,11 @@ TElement* THtmlEditor::SplitBlockBefore(TElement* Block, TElement* Point)
     while (true) {
         TElement* from = moving->Parent();
         TElement* copy = FDoc->CreateElement(from->Tag());
-        copy->CopyAttributesFrom(from);
+        // Each through the element's own setter, so that the copy's class
+        // and id are read as the rules on them need them.
+        if (const TQzAttributes* a = from->Attributes())
+            for (int i = 0; i < a->Count(); ++i)
+                copy->SetAttribute(a->GetName(i), a->GetValue(i));
         from->Parent()->InsertAfter(from, copy);
         for (TElement* s = moving; s;) {
             TElement* next = s->Next();

@@ -724,6 +724,24 @@ TEST(EditorEnter, TheNewParagraphAndItsSiblingsLookAsOnAFreshPage)
         }
 }
 
+// The half after the split keeps the block's class, and the rules on it
+// reach it at once, not only once the page is read again.
+TEST(EditorEnter, TheSecondHalfKeepsTheClassAndItsRules)
+{
+    for (const char16_t* page : { u"<style>.note { margin-left: 25px; color: red }</style><p class=\"note\">one two</p>",
+             u"<style>.note { margin-left: 25px }</style><div><p class=\"note\">one two</p><p>x</p></div>" }) {
+        SCOPED_TRACE(plat::StringToUTF8(page));
+        TEditorFixture f;
+        f.Show(page);
+        f.Ed->CarettoElement(f.Text(u"one"), 4, true, false);
+        f.Win().KeyPress(13);
+        f.Win().Update();
+        TEditorFixture fresh;
+        fresh.Show(f.Html());
+        EXPECT_EQ(PageBoxes(f.Doc()), PageBoxes(fresh.Doc()));
+    }
+}
+
 // Enter in a paragraph of a box of blocks on a page: only that box is
 // styled and laid out again, and the page looks as a fresh one with the
 // same markup (the siblings' selectors answered anew), before and after
