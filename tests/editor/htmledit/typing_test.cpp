@@ -101,25 +101,34 @@ TEST(EditorTyping, TheFirstKeyOnAShownPageIsLaidOutInPart)
 {
     const struct {
         const char* Name;
-        bool Wide, Floats, Tall;
+        int LineWidth; // 0: none wider than the text
+        bool Floats, Tall;
+        int ShownWidth = 500; // then narrowed to 500
     } cases[] = {
-        { "narrow", false, false, true },
-        { "narrow with floats", false, true, true },
-        { "wide", true, false, true },
-        { "wide with floats", true, true, true },
-        { "wide and short", true, false, false },
+        { "narrow", 0, false, true },
+        { "narrow with floats", 0, true, true },
+        { "wide", 900, false, true },
+        { "wide with floats", 900, true, true },
+        { "wide and short", 900, false, false },
+        { "wide once narrowed", 600, false, true, 700 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::string html = c.Wide ? "<div style=\"width: 900px\">a line wider than the view</div>" : "";
+        const bool wide = c.LineWidth > 0;
+        std::string html = wide ? "<div style=\"width: " + std::to_string(c.LineWidth) + "px\">a wide line</div>" : "";
         for (int i = 0; i < (c.Tall ? 60 : 3); ++i) {
             if (c.Floats && i % 10 == 0)
                 html += "<div style=\"float: left; width: 120px; height: 90px\">box</div>";
             html += "<p>Paragraph " + std::to_string(i) + " holds words that wrap beside a float.</p>";
         }
-        TEditorFixture f(500, 400);
+        TEditorFixture f(c.ShownWidth, 400);
         f.Show(plat::UTF8ToString("<html><body>" + html + "</body></html>"));
         f.Win().Update();
+        if (c.ShownWidth != 500) {
+            f.Ed->SetBounds(500, 400);
+            f.Host.ProcessMessages();
+            f.Win().Update();
+        }
         TTextElement* t = f.Text(c.Tall ? u"Paragraph 31 " : u"Paragraph 1 ");
         ASSERT_NE(t, nullptr);
         f.Ed->CarettoElement(t, t->LastChar() + 1, true, false);
@@ -138,7 +147,7 @@ TEST(EditorTyping, TheFirstKeyOnAShownPageIsLaidOutInPart)
         EXPECT_EQ(f.Doc().Scene.ViewPort, fresh.Doc().Scene.ViewPort);
         // A page no wider than its view is laid out once when shown, as
         // one forced layout lays out its boxes.
-        if (!c.Wide) {
+        if (!wide) {
             const uint64_t shown = fresh.Doc().BoxLayouts;
             fresh.Doc().Recalc();
             EXPECT_EQ(fresh.Doc().BoxLayouts - shown, shown);
