@@ -315,6 +315,15 @@ void TQzPanel::ShowDocument()
     // the dearest of all (a line for every word). The size's arrival lays
     // the page out (AdjustSize), or else the first paint does.
     const bool awaitingSize = ClientWidth() <= 0 && FWidth > 0 && !fAutoHeight;
+    // The horizontal bar is left out until the page is found wider than
+    // its view, which few pages are: shown, it would take the view's last
+    // rows from the first layout, and give them back as the layout hides
+    // it, for a second whole layout at the taller view.
+    if (FWindow->HasScrollBar(false) && plat::ScrollBarShows(FWindow->GetScrollInfo(false))) {
+        plat::TScrollInfo none;
+        none.Page = 1;
+        FWindow->SetScrollInfo(false, none);
+    }
     try {
         plat::TRect viewport = plat::TRect(0, 0, ClientWidth(), GetVisibleHeight());
         if (!awaitingSize)
@@ -332,17 +341,8 @@ void TQzPanel::ShowDocument()
     // Without a layout the ranges would call the page empty and hide the
     // bar before the size comes: the page would then be laid out without
     // the bar and again beside it.
-    // The horizontal bar, though, is left out until the page is found
-    // wider than its view, which few pages are: shown, it would take the
-    // view's last rows from the first layout, and give them back as the
-    // layout hides it, for a second layout at the taller view.
     if (!awaitingSize)
         UpdateScrollBars();
-    else if (FWindow->HasScrollBar(false)) {
-        plat::TScrollInfo none;
-        none.Page = 1;
-        FWindow->SetScrollInfo(false, none);
-    }
     FDoc->OnSizeChanged = [this](plat::TObject* s) { DoDocumentSizeChanged(s); };
     if (PopupMenu && !PopupMenu->OnPopup) {
         PopupMenu->OnPopup = [this](TQzPopupMenu& m) { DoPopupMenuPopup(m); };

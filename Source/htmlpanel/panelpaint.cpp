@@ -808,14 +808,17 @@ void TQzPanel::AdjustSize()
         } else {
             auto saved = std::move(FDoc->OnSizeChanged);
             FDoc->OnSizeChanged = nullptr;
-            const int w = ClientWidth();
+            const int w = ClientWidth(), h = GetVisibleHeight();
             // A view that grew before the whole page was laid out shows
             // more of it.
             if (FDoc->LayoutBound > 0)
-                FDoc->LayoutBound = std::max(FDoc->LayoutBound, float(GetVisibleHeight()) / FDoc->Surface->ScaleFactor());
-            FDoc->CalcSize(plat::TRect(0, 0, ClientWidth(), GetVisibleHeight()));
+                FDoc->LayoutBound = std::max(FDoc->LayoutBound, float(h) / FDoc->Surface->ScaleFactor());
+            FDoc->CalcSize(plat::TRect(0, 0, w, h));
             UpdateScrollBars();
-            if (ClientWidth() != w) {
+            // A bar that came or went took or gave room: laid out for the
+            // view it leaves now, not at the first edit, which would lay out
+            // the whole page for it instead of the edited block.
+            if (ClientWidth() != w || GetVisibleHeight() != h) {
                 FDoc->CalcSize(plat::TRect(0, 0, ClientWidth(), GetVisibleHeight()));
                 UpdateScrollBars();
             }
@@ -844,12 +847,12 @@ void TQzPanel::FinishLayout()
         return;
     auto saved = std::move(FDoc->OnSizeChanged);
     FDoc->OnSizeChanged = nullptr;
-    const int w = ClientWidth();
+    const int w = ClientWidth(), h = GetVisibleHeight();
     try {
-        FDoc->CalcSize(plat::TRect(0, 0, w, GetVisibleHeight()));
+        FDoc->CalcSize(plat::TRect(0, 0, w, h));
         UpdateScrollBars();
         // The bar the whole page needs took room from the view.
-        if (ClientWidth() != w) {
+        if (ClientWidth() != w || GetVisibleHeight() != h) {
             FDoc->CalcSize(plat::TRect(0, 0, ClientWidth(), GetVisibleHeight()));
             UpdateScrollBars();
         }

@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -13,6 +16,7 @@
 #include "htmlani/animationthread.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/partialrefusals.h"
 #include "htmledit/htmledit.h"
 #include "platform/host/headless.h"
 
@@ -183,6 +187,78 @@ void BM_TypedCharToFrame(benchmark::State& State)
     State.counters["partial"] = double(p.Ed->Document()->PartialLayouts);
 }
 BENCHMARK(BM_TypedCharToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The first key typed on a page just opened, to its painted frame: a new
+// page for each (not timed), shown as the editor shows it, the caret put at
+// the end of a paragraph near its end. "partial" is the share of first keys
+// laid out in part; the first that was not says which check refused it.
+// "show_ms" is what opening the page took, to its first frame (and, for
+// the narrowed page, the narrowing and its frame).
+void FirstKey(benchmark::State& State, bool Narrowed)
+{
+    const int mb = int(State.range(0));
+    std::string html = benchdoc::MakeDocument(size_t(mb) << 20);
+    // A line wider than the view the page is narrowed to, not than the
+    // one it was opened at: the narrowing brings the horizontal bar.
+    if (Narrowed)
+        html.insert(html.find('>', html.find("<body")) + 1, "<div style=\"width: 1100px\">a wide line</div>");
+    int64_t runs = 0, partial = 0;
+    double opened = 0;
+    bool told = false;
+    for (auto _ : State) {
+        State.PauseTiming();
+        const auto opening = std::chrono::steady_clock::now();
+        auto p = std::make_unique<qzbench::TEditorHost>(plat::UTF8ToString(html), Narrowed ? 1200 : 1024);
+        auto& win = static_cast<plat::THeadlessWindow&>(*p->Ed->Window());
+        win.Update();
+        if (Narrowed) {
+            p->Form->SetSize(1024, 768);
+            p->Ed->SetBounds(1024, 768);
+            p->Host.ProcessMessages();
+            win.Update();
+        }
+        opened += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count();
+        TTextElement* t = nullptr;
+        for (TElement* e = p->Ed->Document(); e; e = e->NextElement())
+            if (e->IsText() && !e->IsLineBreak() && e->Parent()->Tag() == u"p")
+                t = static_cast<TTextElement*>(e);
+        if (!t) {
+            State.SkipWithError("The page holds no paragraph");
+            break;
+        }
+        p->Ed->CarettoElement(t, t->LastChar() + 1, true, false);
+        win.Update();
+        const uint64_t before = p->Ed->Document()->PartialLayouts;
+        State.ResumeTiming();
+        win.KeyPress(u'x');
+        win.Update();
+        State.PauseTiming();
+        ++runs;
+        if (p->Ed->Document()->PartialLayouts != before)
+            ++partial;
+        else if (!told) {
+            told = true;
+            std::fprintf(stderr, "The first key on %d MB%s was laid out whole", mb, Narrowed ? " narrowed" : "");
+            if (PartialLayoutRefusals().empty())
+                std::fprintf(stderr, " (no partial layout tried)");
+            for (const std::source_location& at : PartialLayoutRefusals()) {
+                const char* slash = std::strrchr(at.file_name(), '/');
+                std::fprintf(stderr, "; %s:%u", slash ? slash + 1 : at.file_name(), unsigned(at.line()));
+            }
+            std::fprintf(stderr, "\n");
+        }
+        p.reset();
+        State.ResumeTiming();
+    }
+    State.counters["partial"] = runs ? double(partial) / double(runs) : 0;
+    // What showing the page took (parsing, styling and its layouts).
+    State.counters["show_ms"] = runs ? opened / double(runs) : 0;
+}
+void BM_FirstKeyAfterShow(benchmark::State& State) { FirstKey(State, false); }
+BENCHMARK(BM_FirstKeyAfterShow)->Arg(1)->Arg(2)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
+// Opened at 1200 pixels wide, then narrowed to 1024 before the key.
+void BM_FirstKeyAfterNarrowing(benchmark::State& State) { FirstKey(State, true); }
+BENCHMARK(BM_FirstKeyAfterNarrowing)->Arg(1)->Arg(2)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Backspace near the end of the page to its painted frame (the character
 // typed back is not timed).

@@ -24,11 +24,11 @@ struct TEditorHost {
     std::unique_ptr<plat::IHostWindow> Form;
     std::unique_ptr<qz::THtmlEditor> Ed;
 
-    explicit TEditorHost(const plat::String& Html)
+    explicit TEditorHost(const plat::String& Html, int Width = 1024)
     {
-        Form = Host.CreateWindow(nullptr, 1024, 768);
+        Form = Host.CreateWindow(nullptr, Width, 768);
         Ed = std::make_unique<qz::THtmlEditor>(&Host);
-        Ed->SetBounds(1024, 768);
+        Ed->SetBounds(Width, 768);
         Ed->HTML().SetText(Html);
         Ed->SetParent(Form.get());
         Host.ProcessMessages();

@@ -93,6 +93,76 @@ TEST(EditorTyping, CharactersAtTheCaret)
         RunCase(c);
 }
 
+// The first key typed on a page just shown lays out the edited paragraph
+// alone, as every later key does: a page taller or wider than its view
+// settles its scroll bars when shown, not at the first edit. What the key
+// leaves looks as a fresh page of the same markup.
+TEST(EditorTyping, TheFirstKeyOnAShownPageIsLaidOutInPart)
+{
+    const struct {
+        const char* Name;
+        int LineWidth; // 0: none wider than the text
+        bool Floats, Tall;
+        int ShownWidth = 500; // then narrowed to 500
+    } cases[] = {
+        { "narrow", 0, false, true },
+        { "narrow with floats", 0, true, true },
+        { "wide", 900, false, true },
+        { "wide with floats", 900, true, true },
+        { "wide and short", 900, false, false },
+        { "wide once narrowed", 600, false, true, 700 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool wide = c.LineWidth > 0;
+        std::string html = wide ? "<div style=\"width: " + std::to_string(c.LineWidth) + "px\">a wide line</div>" : "";
+        for (int i = 0; i < (c.Tall ? 60 : 3); ++i) {
+            if (c.Floats && i % 10 == 0)
+                html += "<div style=\"float: left; width: 120px; height: 90px\">box</div>";
+            html += "<p>Paragraph " + std::to_string(i) + " holds words that wrap beside a float.</p>";
+        }
+        TEditorFixture f(c.ShownWidth, 400);
+        f.Show(plat::UTF8ToString("<html><body>" + html + "</body></html>"));
+        f.Win().Update();
+        if (c.ShownWidth != 500) {
+            f.Ed->SetBounds(500, 400);
+            f.Host.ProcessMessages();
+            f.Win().Update();
+        }
+        TTextElement* t = f.Text(c.Tall ? u"Paragraph 31 " : u"Paragraph 1 ");
+        ASSERT_NE(t, nullptr);
+        f.Ed->CarettoElement(t, t->LastChar() + 1, true, false);
+        f.Win().Update();
+        const uint64_t partial = f.Doc().PartialLayouts;
+        f.Win().KeyPress(u'x');
+        EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
+        f.Win().Update();
+        EXPECT_TRUE(f.Doc().LaidOutAsItStands());
+        TEditorFixture fresh(500, 400);
+        fresh.Show(f.Html());
+        fresh.Win().Update();
+        EXPECT_EQ(PageLooks(f.Doc()), PageLooks(fresh.Doc()));
+        EXPECT_EQ(f.Doc().ContentWidth, fresh.Doc().ContentWidth);
+        EXPECT_EQ(f.Doc().ContentHeight, fresh.Doc().ContentHeight);
+        EXPECT_EQ(f.Doc().Scene.ViewPort, fresh.Doc().Scene.ViewPort);
+        // A page no wider than its view is laid out once when shown, as
+        // one forced layout lays out its boxes.
+        if (!wide) {
+            const uint64_t shown = fresh.Doc().BoxLayouts;
+            fresh.Doc().Recalc();
+            EXPECT_EQ(fresh.Doc().BoxLayouts - shown, shown);
+        }
+        // The first key after an undo takes the partial path too.
+        f.Ed->Undo();
+        f.Win().Update();
+        f.Ed->CarettoElement(f.Text(c.Tall ? u"Paragraph 31 " : u"Paragraph 1 "), 1, true, false);
+        f.Win().Update();
+        const uint64_t undone = f.Doc().PartialLayouts;
+        f.Win().KeyPress(u'y');
+        EXPECT_EQ(f.Doc().PartialLayouts, undone + 1);
+    }
+}
+
 // On a picture the caret stands before it (1) or after it (2), and what is
 // typed lands on that side, in a text of its own.
 TEST(EditorTyping, BesideAPictureOnTheCaretsSide)
