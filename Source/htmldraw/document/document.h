@@ -493,6 +493,9 @@ public:
     // text and moved what follows them, instead of the whole tree (what
     // tests read to tell the two apart).
     uint64_t PartialLayouts = 0;
+    // The partial layouts tried, and the last that landed: what a flow's
+    // line log was noted in tells whether it still holds.
+    uint64_t PartialAttempts = 0, PartialLanded = 0;
     // The boxes laid out (block-level and atomic: each CalcLayout that got
     // past inline content), over all layouts.
     uint64_t BoxLayouts = 0;

@@ -344,8 +344,10 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     NeedRepaint = true;
     if (partial) {
         std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+        ++PartialAttempts;
         partial = FSubtreeEdit.Finishing ? LayOutSubtree() : LayOutEditedBlocks();
         if (partial) {
+            PartialLanded = PartialAttempts;
             ++PartialLayouts;
             ++LayoutGeneration;
             FinishDocumentSize();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "htmlcss/property/cssenums.h"
@@ -178,6 +179,13 @@ public:
         // own rectangles at most (shadows, outlines, an inline box's
         // padding and borders): beyond the content rectangle by as much.
         float Overhang = 0;
+        // The band of each line alone, kept for a flow of many lines (a
+        // page's body): a partial layout that moved some of them has only
+        // theirs formed again (empty: the index is made whole each time).
+        std::vector<float> LineBottom, LineTop;
+        // The partial layouts whose lines it took in since it was made
+        // whole.
+        uint32_t TakenIn = 0;
 
     private:
         static constexpr uint32_t kInlineLines = 2;
@@ -188,6 +196,20 @@ public:
         std::unique_ptr<float[]> FHeap;
     };
     std::unique_ptr<TPaintIndex> PaintIndex;
+    // The lines partial layouts placed again since the index stood at Base
+    // (a layout count), in the layout attempt Attempt that left the count
+    // at End: the index takes them in at the next paint, where nothing
+    // else laid out since. Kept only for flows whose index keeps its lines'
+    // bands; Broken where the lines do not tell all that changed.
+    struct TLineLog {
+        uint64_t Base = 0, End = 0, Attempt = 0;
+        bool Broken = true;
+        // Line ranges, first to last; the first line of each had its
+        // block's content laid out, the others only moved.
+        std::vector<std::pair<int32_t, int32_t>> Ranges;
+    };
+    TLineLog LineLog;
+    static constexpr size_t kBandedLines = 64;
 
     // What the owner's last line breaking of this layout pass was given
     // and what it left on the owner: a flex item laid out again for the

@@ -427,6 +427,38 @@ bool PlaceLinesBelow(
     return true;
 }
 
+// Lines From to To of F were placed again by this layout attempt (From's
+// block laid out, the others moved): the flow's paint index can take in
+// those alone, where it stood at the layout this one starts from and
+// nothing but this attempt's notes changed the flow since. Anything
+// else, or Exact false, leaves the log broken and the index made whole.
+void NoteLines(TQzDocument& D, TFlow& F, int From, int To, bool Exact = true)
+{
+    TFlow::TLineLog& log = F.LineLog;
+    const uint64_t g = D.LayoutGeneration;
+    if (log.Attempt != D.PartialAttempts) {
+        const TFlow::TPaintIndex* x = F.PaintIndex.get();
+        // The last attempt that landed noted this flow and left the count
+        // where it stands, and the index has not been brought up since:
+        // both layouts' lines go in together.
+        const bool chained = !log.Broken && log.Attempt == D.PartialLanded && log.End == g && x
+            && x->Generation == log.Base;
+        if (!chained) {
+            log.Ranges.clear();
+            log.Base = g;
+            log.Broken = !x || x->Generation != g || !x->Usable || x->LineBottom.size() != F.Lines.size();
+        }
+        log.Attempt = D.PartialAttempts;
+        log.End = g + 1;
+    }
+    if (!Exact || From < 0 || To < From || size_t(To) >= F.Lines.size())
+        log.Broken = true;
+    if (log.Broken)
+        log.Ranges.clear();
+    else
+        log.Ranges.emplace_back(From, To);
+}
+
 // The floated and positioned boxes below Root: only branches that hold
 // some are entered.
 std::vector<TElement*> OutOfFlowBoxes(TElement& Root)
@@ -1623,6 +1655,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             }
             if (run && LayOutRun(*p, *FSubtreeEdit.First, FSubtreeEdit.Children, FSubtreeEdit.EndMargins,
                            FSubtreeEdit.RunAtLeast)) {
+                NoteLines(*this, *p->SelfFlow, 0, -1, false);
                 p->ContentHeight = p->SelfFlow->Bottom;
                 PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
             } else {
@@ -1643,6 +1676,8 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
                 p->BeforeCalcLayout();
                 p->OffsetRects(b.Left - p->FOuterRect.Left, b.Top - p->FOuterRect.Top);
                 p->CalcLayout();
+                // Its own lines are all made anew.
+                NoteLines(*this, *p->SelfFlow, 0, -1, false);
             }
         }
         const plat::TRectF br = p->BorderRect();
@@ -1695,8 +1730,12 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
             now = WidthInFlow(*a, a->ContentWidth);
         }
 
+        // Where several blocks were edited, one may lie inside another's
+        // lines: the notes would not tell which were made anew.
+        const bool exact = blocks.size() == 1;
         const float dh = p->CalcHeight() - oldHeight;
         if (dh == 0 && newLine == oldLine) {
+            NoteLines(*this, flow, line, line, exact);
             // Nothing below moves.
             if (floats) {
                 for (const TStyledHTMLNode* e : floats->Moving)
@@ -1736,6 +1775,7 @@ bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::
         for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
             TFlow& f = *a->SelfFlow;
             const bool own = a == &c && floats;
+            NoteLines(*this, f, BlockLineOf(*x, f), f.LineCount() - 1, exact);
             if (!PlaceLinesBelow(f, BlockLineOf(*x, f), xOld, xNew, std::nanf(""), own ? &besideFloats : nullptr)
                 || (own && !MovedBandsBack(c, *floats, f.Bottom)))
                 return Refused();

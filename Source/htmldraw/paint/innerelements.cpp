@@ -278,20 +278,52 @@ float Overhang(const TQzLineBlock* B)
     return reach;
 }
 
+constexpr float kFar = 1e9f;
+
+// The running reaches from the lines' own bands.
+void SpreadReaches(TFlow::TPaintIndex& X, const float* Bottom, const float* Top)
+{
+    const size_t n = X.Lines;
+    float* const reachBottom = X.ReachBottom();
+    float* const reachTop = X.ReachTop();
+    if (n == 0)
+        return;
+    reachBottom[0] = Bottom[0];
+    for (size_t i = 1; i < n; ++i)
+        reachBottom[i] = std::max(Bottom[i], reachBottom[i - 1]);
+    reachTop[n - 1] = Top[n - 1];
+    for (size_t i = n - 1; i-- > 0;)
+        reachTop[i] = std::min(Top[i], reachTop[i + 1]);
+}
+
 void BuildPaintIndex(TFlow& F, uint64_t Generation)
 {
     TFlow::TPaintIndex& x = *F.PaintIndex;
     x.Generation = Generation;
     x.Usable = false;
+    x.TakenIn = 0;
     x.Overhang = 0;
     x.Escaping.clear();
     const size_t n = F.Lines.size();
-    constexpr float far = 1e9f;
     x.SetLines(uint32_t(n));
-    float* const reachBottom = x.ReachBottom();
-    float* const reachTop = x.ReachTop();
-    std::fill_n(reachBottom, n, -far);
-    std::fill_n(reachTop, n, far);
+    // A flow of many lines keeps its lines' bands apart, for partial
+    // layouts to move; a short one forms the reaches in place.
+    const bool banded = n >= TFlow::kBandedLines && !F.BoundEnd;
+    if (banded) {
+        x.LineBottom.assign(n, -kFar);
+        x.LineTop.assign(n, kFar);
+    } else {
+        x.LineBottom.clear();
+        x.LineTop.clear();
+        x.LineBottom.shrink_to_fit();
+        x.LineTop.shrink_to_fit();
+    }
+    float* const bottom = banded ? x.LineBottom.data() : x.ReachBottom();
+    float* const top = banded ? x.LineTop.data() : x.ReachTop();
+    if (!banded) {
+        std::fill_n(bottom, n, -kFar);
+        std::fill_n(top, n, kFar);
+    }
     // What a bounded layout left out holds places of no layout.
     for (TQzLineBlock* b = F.FirstBlock; b && b != F.BoundEnd; b = b->NextBlock())
         if (b->E)
@@ -299,8 +331,11 @@ void BuildPaintIndex(TFlow& F, uint64_t Generation)
     int32_t line = 0;
     for (TQzLineBlock* b = F.FirstBlock; b && b != F.BoundEnd; b = b->NextBlock()) {
         // The walk relies on the chain following the lines.
-        if (b->Line < line || size_t(b->Line) >= n)
+        if (b->Line < line || size_t(b->Line) >= n) {
+            x.LineBottom.clear();
+            x.LineTop.clear();
             return;
+        }
         line = b->Line;
         if (!b->E)
             continue;
@@ -310,24 +345,105 @@ void BuildPaintIndex(TFlow& F, uint64_t Generation)
         }
         float t, bt;
         Band(b, t, bt);
-        reachBottom[size_t(line)] = std::max(reachBottom[size_t(line)], bt);
-        reachTop[size_t(line)] = std::min(reachTop[size_t(line)], t);
+        bottom[size_t(line)] = std::max(bottom[size_t(line)], bt);
+        top[size_t(line)] = std::min(top[size_t(line)], t);
     }
-    for (size_t i = 1; i < n; ++i)
-        reachBottom[i] = std::max(reachBottom[i], reachBottom[i - 1]);
-    for (size_t i = n; i-- > 1;)
-        reachTop[i - 1] = std::min(reachTop[i - 1], reachTop[i]);
+    SpreadReaches(x, bottom, top);
     x.Usable = true;
 }
 
+// The blocks of line Line, in chain order.
+template <typename TVisit>
+bool VisitLine(const TFlow& F, int32_t Line, const TVisit& Visit)
+{
+    TQzLineBlock* b = F.Lines[size_t(Line)].FirstBox;
+    if (!b)
+        return false;
+    if (b->Line != Line)
+        return false;
+    while (b->PreviousBlock() && b->PreviousBlock()->Line == Line)
+        b = b->PreviousBlock();
+    // A block of an earlier line after this one's would break the chain's
+    // order the index relies on.
+    if (b->PreviousBlock() && b->PreviousBlock()->Line > Line)
+        return false;
+    for (; b && b->Line == Line; b = b->NextBlock())
+        Visit(b);
+    return !b || b->Line > Line;
+}
+
+// The lines F's log names take their bands anew, from where they stand
+// now: false where what the log tells does not hold and the index is to
+// be made whole. Moved lines keep their blocks, and with them which
+// blocks escape and how far they reach; a laid out line's block may
+// have taken in boxes that escape.
+bool TakeInLines(TFlow& F, uint64_t Generation)
+{
+    TFlow::TPaintIndex& x = *F.PaintIndex;
+    const TFlow::TLineLog& log = F.LineLog;
+    if (!x.Usable || log.Broken || x.Generation != log.Base || log.End != Generation
+        || x.LineBottom.size() != F.Lines.size() || x.Lines != F.Lines.size() || F.BoundEnd)
+        return false;
+    // The line's escaping blocks, a run of the list.
+    const auto escapingOf = [&](int32_t Line) {
+        const auto first = std::partition_point(
+            x.Escaping.begin(), x.Escaping.end(), [&](const TQzLineBlock* B) { return B->Line < Line; });
+        return std::pair { first, std::partition_point(first, x.Escaping.end(), [&](const TQzLineBlock* B) {
+            return B->Line == Line;
+        }) };
+    };
+    for (const auto& [from, to] : log.Ranges)
+        for (int32_t line = from; line <= to; ++line) {
+            float bottom = -kFar, top = kFar;
+            auto [esc, escEnd] = escapingOf(line);
+            bool same = true;
+            const bool laidOut = line == from;
+            const bool whole = VisitLine(F, line, [&](TQzLineBlock* b) {
+                if (!b->E)
+                    return;
+                if (laidOut) {
+                    if (Overhang(b) > x.Overhang)
+                        same = false;
+                    if (Escapes(b)) {
+                        same = same && esc != escEnd && *esc == b;
+                        if (esc != escEnd)
+                            ++esc;
+                        return;
+                    }
+                } else if (esc != escEnd && *esc == b) {
+                    ++esc;
+                    return;
+                }
+                float t, bt;
+                Band(b, t, bt);
+                bottom = std::max(bottom, bt);
+                top = std::min(top, t);
+            });
+            if (!whole || !same || esc != escEnd)
+                return false;
+            x.LineBottom[size_t(line)] = bottom;
+            x.LineTop[size_t(line)] = top;
+        }
+    SpreadReaches(x, x.LineBottom.data(), x.LineTop.data());
+    x.Generation = Generation;
+    ++x.TakenIn;
+    return true;
+}
+
 // The index, made at the flow's first paint: a page that is laid out and
-// never painted whole keeps none for most of its flows.
-const TFlow::TPaintIndex& CurrentPaintIndex(TFlow& F, uint64_t Generation)
+// never painted whole keeps none for most of its flows. After a partial
+// layout only the lines it placed again are taken in.
+const TFlow::TPaintIndex& CurrentPaintIndex(TFlow& F, uint64_t Generation, uint64_t Landed)
 {
     if (!F.PaintIndex)
         F.PaintIndex = std::make_unique<TFlow::TPaintIndex>();
-    if (F.PaintIndex->Generation != Generation)
-        BuildPaintIndex(F, Generation);
+    if (F.PaintIndex->Generation != Generation) {
+        const bool logged = F.LineLog.Attempt == Landed && TakeInLines(F, Generation);
+        if (!logged)
+            BuildPaintIndex(F, Generation);
+        F.LineLog.Broken = true;
+        F.LineLog.Ranges.clear();
+    }
     return *F.PaintIndex;
 }
 
@@ -336,7 +452,7 @@ void TFlowPainter::DrawFlowBlocks(int32_t Z)
     TBaseElementStyle* own = Self.BaseStyle();
     const bool runs = UsesRuns() && own && own->NoTextShadow();
     size_t first = 0, last = F.Lines.size();
-    const TFlow::TPaintIndex& x = CurrentPaintIndex(F, Doc->LayoutGeneration);
+    const TFlow::TPaintIndex& x = CurrentPaintIndex(F, Doc->LayoutGeneration, Doc->PartialLanded);
     if (!x.Usable) {
         for (TQzLineBlock* b = F.FirstBlock; b && b != F.BoundEnd; b = b->NextBlock())
             b = DrawBlock(b, Z, runs);
@@ -655,7 +771,7 @@ void TFlowPainter::TrackSelection(TQzLineBlock* T, TTextElement& TE, plat::TRect
 static plat::TRectF PaintedExtent(TElement& E, TFlow& Own, const TQzDrawInfo& DI)
 {
     const plat::TRectF r = ContentInView(Moved(Own.ContentRect, DI.CX + E.FOuterRect.Left, DI.CY + E.FOuterRect.Top));
-    const float by = CurrentPaintIndex(Own, E.Document->LayoutGeneration).Overhang;
+    const float by = CurrentPaintIndex(Own, E.Document->LayoutGeneration, E.Document->PartialLanded).Overhang;
     return { r.Left - by, r.Top - by, r.Right + by, r.Bottom + by };
 }
 
