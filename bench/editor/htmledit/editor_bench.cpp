@@ -239,13 +239,7 @@ void FirstKey(benchmark::State& State, bool Narrowed)
         else if (!told) {
             told = true;
             std::fprintf(stderr, "The first key on %d MB%s was laid out whole", mb, Narrowed ? " narrowed" : "");
-            if (PartialLayoutRefusals().empty())
-                std::fprintf(stderr, " (no partial layout tried)");
-            for (const std::source_location& at : PartialLayoutRefusals()) {
-                const char* slash = std::strrchr(at.file_name(), '/');
-                std::fprintf(stderr, "; %s:%u", slash ? slash + 1 : at.file_name(), unsigned(at.line()));
-            }
-            std::fprintf(stderr, "\n");
+            qzbench::PrintRefusals();
         }
         p.reset();
         State.ResumeTiming();

@@ -3,13 +3,29 @@
 // animation thread kept still: what every editor benchmark starts from.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "htmlani/animationthread.h"
+#include "htmldraw/layout/partialrefusals.h"
 #include "htmledit/htmledit.h"
 #include "platform/host/headless.h"
 
 namespace qzbench {
+
+// Where the last partial layout was refused, after a message saying what
+// was laid out whole: for whoever reads a benchmark that fell back.
+inline void PrintRefusals()
+{
+    if (qz::PartialLayoutRefusals().empty())
+        std::fprintf(stderr, " (no partial layout tried)");
+    for (const qz::TCodePlace& at : qz::PartialLayoutRefusals()) {
+        const char* slash = std::strrchr(at.File, '/');
+        std::fprintf(stderr, "; %s:%u", slash ? slash + 1 : at.File, at.Line);
+    }
+    std::fprintf(stderr, "\n");
+}
 
 class TStill : public qz::TBaseAnimationThread {
 protected:

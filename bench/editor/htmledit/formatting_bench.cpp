@@ -81,13 +81,7 @@ struct TPartialCount {
         else if (!Told) {
             Told = true;
             std::fprintf(stderr, "%s on %d MB laid out whole", What, MB);
-            if (PartialLayoutRefusals().empty())
-                std::fprintf(stderr, " (no partial layout tried)");
-            for (const TCodePlace& at : PartialLayoutRefusals()) {
-                const char* slash = std::strrchr(at.File, '/');
-                std::fprintf(stderr, "; %s:%u", slash ? slash + 1 : at.File, at.Line);
-            }
-            std::fprintf(stderr, "\n");
+            qzbench::PrintRefusals();
         }
     }
     double Share() const { return Runs ? double(Partial) / double(Runs) : 0; }
