@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/core/datetime.h"
@@ -1133,12 +1135,29 @@ private:
     TGtkChosenPrinter FChosen;
 };
 
+// A busy X server can refuse a connection for a moment (the socket's
+// backlog is full: EAGAIN); a display that is named is asked again for a
+// second before the host gives up. Without one named it fails at once.
+static bool OpenDisplay()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (x && *x) || (wayland && *wayland);
+    for (int attempt = 0;; ++attempt) {
+        if (gtk_init_check(nullptr, nullptr))
+            return true;
+        if (!named || attempt == 9)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 class TGtkHost : public IWindowHost {
 public:
     TGtkHost()
     {
         UseTheScreensDefaultVisual();
-        if (!gtk_init_check(nullptr, nullptr))
+        if (!OpenDisplay())
             throw EOSError(0, u"Cannot open display");
         SetMainThreadWakeup([this] {
             // Any thread: the loop pumps the main thread's queue soon.
