@@ -230,6 +230,24 @@ bool RestoreContent(TQzDocument& Doc, TElement& Target, const plat::String& Code
     return true;
 }
 
+// The elements a holder of Parent holds go in its place, and the holder
+// (with anything in it that is not an element) goes; how many went in.
+int PutInPlaceOf(TElement& Parent, TElement* Holder)
+{
+    int placed = 0;
+    while (Holder->Count() > 0) {
+        TElement* e = ElementCast(Holder->GetNode(0));
+        if (!e) {
+            Holder->DeleteChild(Holder->GetNode(0));
+            continue;
+        }
+        Parent.InsertBefore(Holder, e);
+        ++placed;
+    }
+    Parent.DeleteChild(Holder);
+    return placed;
+}
+
 // The markup of E's start tag, as its outer HTML begins; empty where that
 // is not the start tag, the content and the end tag.
 plat::String StartTagOf(TElement& E)
@@ -283,16 +301,7 @@ bool RestoreBodyRun(TQzDocument& Doc, TElement& First, int Replaces, int Sibling
             holder->DeleteChild(head);
         } else
             First.SetInnerHTML(plat::String());
-        while (holder->Count() > 0) {
-            TElement* e = ElementCast(holder->GetNode(0));
-            if (!e) {
-                holder->DeleteChild(holder->GetNode(0));
-                continue;
-            }
-            parent->InsertBefore(holder, e);
-            ++placed;
-        }
-        parent->DeleteChild(holder);
+        placed = PutInPlaceOf(*parent, holder);
     }
     // Content that parses otherwise inside the paragraph than in its saved
     // markup comes back whole, and the body with it.
@@ -622,15 +631,7 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
     else
         parent->Add(holder);
     holder->SetInnerHTML(State.ElementCode);
-    while (holder->Count() > 0) {
-        TElement* e = ElementCast(holder->GetNode(0));
-        if (!e) {
-            holder->DeleteChild(holder->GetNode(0));
-            continue;
-        }
-        parent->InsertBefore(holder, e);
-    }
-    parent->DeleteChild(holder);
+    PutInPlaceOf(*parent, holder);
     if (begun)
         doc->FinishSubtreeEdit(parent);
     else {
