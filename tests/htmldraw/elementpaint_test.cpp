@@ -434,5 +434,24 @@ TEST(ElementPaint, ARepaintFindsFloatsAndShadowsAwayFromTheirLines)
     EXPECT_GE(ExpectRepaintMatchesWhole(html, { 0, 160, 800, 220 }), 5u);
 }
 
+// Far down a very tall page (past a million pixels) the lines in view
+// still paint: the walk over the lines must not take them for lying below
+// everything.
+TEST(ElementPaint, LinesFarDownATallPagePaint)
+{
+    for (int tall : { 900000, 1500000, 6000000 }) {
+        SCOPED_TRACE(tall);
+        plat::String html = u"<div style='height:" + plat::IntToStr(tall) + u"px'></div>";
+        for (int i = 0; i < 40; ++i)
+            html += u"<p style='margin:0'>far" + plat::IntToStr(i) + u"</p>";
+        auto doc = PaintDoc(html);
+        Log::Reset();
+        doc->Draw(&DestSurface(), { 0, 0, 800, 600 }, { 0, tall, 800, tall + 600 }, 0, float(tall), 0);
+        const std::vector<std::string> texts = TPaintLogCanvas::With("DrawString");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "DrawString far0"), texts.end()) << ::testing::PrintToString(texts);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "DrawString far20"), texts.end());
+    }
+}
+
 } // namespace
 } // namespace qz::test

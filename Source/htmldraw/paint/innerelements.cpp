@@ -461,8 +461,9 @@ void TFlowPainter::DrawFlowBlocks(int32_t Z)
     // The lines painted: from the first whose painting, or an earlier
     // line's, reaches into the view, to the last not wholly below it (the
     // bands are whole-width, so any transform of the canvas keeps them in
-    // order).
-    constexpr float far = 1e6f;
+    // order). The bands' open sides lie beyond any page: a page taller
+    // than a side would leave the lines past it out of every view.
+    constexpr float far = 1e15f;
     const auto above = [&](size_t i) {
         return !Self.RectInView(plat::TRectF { -far, -far, far, x.ReachBottom()[i] + F.CurY });
     };
