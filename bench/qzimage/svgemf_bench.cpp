@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qzimage/imageconverter.h"
+#include "svg_map.h"
 #include "qzsvg/svgunit.h"
 
 using namespace qz;
@@ -17,18 +18,7 @@ namespace {
 
 std::string Country(int I, int Columns)
 {
-    const double cell = 2000.0 / Columns;
-    const double cx = (I % Columns + 0.5) * cell, cy = (I / Columns + 0.5) * cell;
-    std::string d = "M";
-    char buf[64];
-    for (int k = 0; k < 24; ++k) {
-        const double a = k * 2 * 3.14159265358979 / 24;
-        const double r = cell * (0.3 + 0.15 * std::sin(I * 7.0 + k * 1.3));
-        std::snprintf(buf, sizeof buf, "%s%.1f %.1f", k ? " L" : "", cx + r * std::cos(a), cy + r * std::sin(a));
-        d += buf;
-    }
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", 60 + I * 37 % 180, 90 + I * 53 % 150, 80 + I * 29 % 160);
-    return "<path fill=\"" + std::string(buf) + "\" d=\"" + d + "Z\"/>\n";
+    return "<path fill=\"" + qzbench::CountryFill(I) + "\" d=\"" + qzbench::CountryOutline(I, Columns) + "\"/>\n";
 }
 
 std::string Map(int Paths)

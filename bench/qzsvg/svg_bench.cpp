@@ -28,6 +28,7 @@
 #include "platform/graphics/imagecodecs.h"
 #include "qzcanvasdx/qzcanvasdx.h"
 #include "qzsvg/qzsvg.h"
+#include "svg_map.h"
 
 using namespace qz;
 
@@ -35,24 +36,11 @@ namespace {
 
 constexpr int kW = 2000, kH = 1000;
 
-
-// A country: a closed polygon of about 24 points around its centre, its
-// radius wobbling, on a grid of cells over a 2000 x 1000 view box.
+// A country, with an id and a class for the hit tests and the styles.
 std::string Country(int I, int Columns)
 {
-    const double cell = 2000.0 / Columns;
-    const double cx = (I % Columns + 0.5) * cell, cy = (I / Columns + 0.5) * cell;
-    std::string d = "M";
-    char buf[64];
-    for (int k = 0; k < 24; ++k) {
-        const double a = k * 2 * 3.14159265358979 / 24;
-        const double r = cell * (0.3 + 0.15 * std::sin(I * 7.0 + k * 1.3));
-        std::snprintf(buf, sizeof buf, "%s%.1f %.1f", k ? " L" : "", cx + r * std::cos(a), cy + r * std::sin(a));
-        d += buf;
-    }
-    d += "Z";
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", 60 + I * 37 % 180, 90 + I * 53 % 150, 80 + I * 29 % 160);
-    return "<path id=\"c" + std::to_string(I) + "\" class=\"land\" fill=\"" + buf + "\" d=\"" + d + "\"/>\n";
+    return "<path id=\"c" + std::to_string(I) + "\" class=\"land\" fill=\"" + qzbench::CountryFill(I) + "\" d=\""
+        + qzbench::CountryOutline(I, Columns) + "\"/>\n";
 }
 
 std::string Map(int Paths)
