@@ -87,17 +87,21 @@ TEST(LineBlocks, BlocksLeaveOuterChainsWhenTheirElementGoesOrMoves)
     s.Parent()->DeleteChild(&s);
 }
 
+// The list's blocks' starts in its order, blank-separated.
+std::string Starts(TQzLineBlocks& List)
+{
+    std::string s;
+    for (int i = 0; i < List.Count(); ++i)
+        s += (s.empty() ? "" : " ") + std::to_string(List[i]->Start);
+    return s;
+}
+
 TEST(LineBlocks, TheListKeepsOrderAcrossDeletesAndGrowth)
 {
     auto doc = MakeDoc(u"<p id=p></p>");
     TElement& p = ById(*doc, "p");
     TQzLineBlocks& list = p.LineBlocks;
-    const auto starts = [&] {
-        std::string s;
-        for (int i = 0; i < list.Count(); ++i)
-            s += (s.empty() ? "" : " ") + std::to_string(list[i]->Start);
-        return s;
-    };
+    const auto starts = [&] { return Starts(list); };
     // A block outside the list is chained before the first: it must see
     // the list's blocks leave when they go.
     TQzLineBlock outside;
@@ -163,12 +167,7 @@ TEST(LineBlocks, TheListInItsSlabsOrder)
     auto doc = MakeDoc(u"<p id=p></p>");
     TElement& p = ById(*doc, "p");
     TQzLineBlocks& list = p.LineBlocks;
-    const auto starts = [&] {
-        std::string s;
-        for (int i = 0; i < list.Count(); ++i)
-            s += (s.empty() ? "" : " ") + std::to_string(list[i]->Start);
-        return s;
-    };
+    const auto starts = [&] { return Starts(list); };
     TQzLineBlock outside;
     list.SetCapacity(4);
     for (int i = 1; i <= 4; ++i)
